@@ -1,0 +1,22 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg.rsc
+\private\10003a3f\apps\Notepad_reg

@@ -1,0 +1,24 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\apps\NpdViewer_reg.rsc
+\private\10003a3f\

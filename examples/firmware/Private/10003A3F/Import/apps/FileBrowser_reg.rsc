@@ -1,0 +1,20 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\apps\FileBrowser_reg.rsc
+\private\10003a3f\import\app

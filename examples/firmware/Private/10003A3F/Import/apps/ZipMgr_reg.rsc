@@ -1,0 +1,27 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003a3f\import\apps\ZipMgr_reg.rsc
+\private\10003

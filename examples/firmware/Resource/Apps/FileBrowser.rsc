@@ -1,0 +1,25 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileBrowser.rsc
+\resource\apps\FileB

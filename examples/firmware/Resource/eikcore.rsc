@@ -1,0 +1,15 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\eikcore.rsc
+\resource\

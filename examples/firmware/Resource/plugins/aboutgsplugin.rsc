@@ -1,0 +1,15 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\plugins\aboutgsplugin.rsc
+\resource\p

@@ -1,0 +1,11 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multimediasearchplugin.rsc
+\resource\plugins\multime

@@ -1,0 +1,23 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\notessearchplugin.rsc
+\resource\plugins\n
