@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace vestrane {
+
+/// What a firmware path names once matched against the disk.
+struct ResolvedPath {
+    QString path;  ///< native path, spelt as on disk as far as it exists
+    EntryType type = EntryType::Missing;  ///< a link inside the firmware reports its target's type
+};
+
+/// Matches firmware paths to what exists, without regard to case, component
+/// by component: firmware folders come from FAT and NTFS images, where
+/// \Resource\xhtml and \resource\avkon.r01 lie in the same folder. An exact
+/// match wins when both spellings exist.
+///
+/// Folder listings are cached for the life of the object (one command), so
+/// a probe costs no system call once its folder has been listed; commands
+/// that change the tree report it (NoteRemoved, NoteCreated) to keep the
+/// cache true.
+///
+/// A line never leaves its firmware folder: a ".." that climbs above it, or
+/// a symbolic link that leads out of it, makes Resolve return nothing, and
+/// callers skip such a line.
+class FirmwareLookup {
+public:
+    explicit FirmwareLookup(FileSystem& fs) : fs_(fs) {}
+
+    FileSystem& Fs() const { return fs_; }
+
+    /// Resolves the firmware folder joined with a list line. Nothing when the
+    /// firmware folder is empty or the line leaves it.
+    std::optional<ResolvedPath> Resolve(const QString& firmware, const QString& line);
+
+    /// Present: the path names an existing regular file (a folder of that
+    /// name is not present).
+    bool IsPresent(const QString& firmware, const QString& line);
+
+    /// The firmware folder as a clean absolute native path; empty for an
+    /// empty text.
+    static QString RootPath(const QString& firmware);
+
+    /// Keep the cache true after the command removed or created an entry
+    /// (native path as Resolve returned it).
+    void NoteRemoved(const QString& path);
+    void NoteCreated(const QString& path, EntryType type);
+
+private:
+    struct Listing {
+        std::vector<DirEntry> entries;       // sorted
+        QHash<QString, qsizetype> exact;     // name -> index
+        QHash<QString, qsizetype> folded;    // case-folded name -> first index
+    };
+
+    Listing& ListingOf(const QString& folder);
+    std::vector<DirEntry*> Candidates(Listing& listing, const QString& name);
+    std::optional<ResolvedPath> ResolveFrom(const QString& root, const ResolvedPath& sofar, const QStringList& parts,
+                                            qsizetype index);
+    const QString& CanonicalRoot(const QString& root);
+
+    FileSystem& fs_;
+    std::unordered_map<QString, Listing> listings_;
+    QHash<QString, QString> canonicalRoots_;
+};
+
+}  // namespace vestrane

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vestrane {
+
+/// The joining rule: a list line is joined to a folder by plain
+/// concatenation. Lines begin with a backslash and folders carry no trailing
+/// separator, so nothing is inserted or removed; an empty line names the
+/// folder itself.
+inline QString JoinListLine(const QString& folder, const QString& line) { return folder + line; }
+
+/// The program's path text as the file system here reads it: backslashes
+/// become the native separator.
+QString ToNativePath(const QString& text);
+
+/// Everything before the last backslash of a list line; a line directly in
+/// the root ("\name") gives "\".
+QString DirectoryPart(const QString& line);
+
+}  // namespace vestrane
