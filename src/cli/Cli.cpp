@@ -1,44 +1,20 @@
 #include "cli/Cli.h"
 
-#include "engine/Catalogue.h"
-#include "engine/Detection.h"
+#include "cli/Commands.h"
+
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "platform/FirmwareLookup.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
-#include <functional>
-#include <map>
+#include <algorithm>
+#include <vector>
 
 namespace vestrane {
-namespace {
 
-const char16_t kUsage[] =
-    u"usage: vestrane-cli [--home DIR] COMMAND ARGS...\n"
-    u"\n"
-    u"commands:\n"
-    u"  detect FIRMWARE    print the list base name of every catalogue application\n"
-    u"                     present in FIRMWARE, in detection order\n"
-    u"\n"
-    u"options:\n"
-    u"  --home DIR         take the data folders (SISDel, MyApp, back...) from DIR\n"
-    u"                     instead of the executable's folder\n";
-
-/// A mistake in the command line: exit status 2 with the usage text.
-struct UsageError {
-    QString message;
-};
-
-/// The arguments of one command: positionals, options with values, flags.
-struct ParsedArgs {
-    QStringList positional;
-    QHash<QString, QString> values;
-    QSet<QString> flags;
-};
+namespace cli {
 
 ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions, const QSet<QString>& flagOptions) {
     ParsedArgs parsed;
@@ -60,37 +36,41 @@ ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOpt
     return parsed;
 }
 
-/// The firmware folder as the program keeps it: absolute, without a
-/// trailing separator.
 QString FirmwareArgument(const QString& text) {
     if (text.isEmpty()) throw UsageError{QStringLiteral("FIRMWARE must not be empty")};
     return QDir::cleanPath(QFileInfo(text).absoluteFilePath());
 }
 
-struct CommandContext {
-    QTextStream& out;
-    QTextStream& err;
-    const ProgramFolder& program;
+}  // namespace cli
+
+namespace {
+
+using namespace cli;
+
+struct CommandSpec {
+    QString name;
+    int (*run)(CommandContext&, const QStringList&);
+    const char16_t* usage;  // synopsis and a line of help, indented
 };
 
-int Detect(CommandContext& context, const QStringList& arguments) {
-    const ParsedArgs parsed = ParseArgs(arguments, {}, {});
-    if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("detect takes one FIRMWARE folder")};
-    RealFileSystem fs;
-    FirmwareLookup lookup(fs);
-    const DetectionResult result = CheckApps(context.program, FirmwareArgument(parsed.positional.first()), lookup);
-    for (int box : result.PresentBoxes()) context.out << FindEntry(box)->base.toString() << u'\n';
-    if (!result.Completed()) throw Error(result.error);
-    return kExitOk;
-}
-
-using Command = std::function<int(CommandContext&, const QStringList&)>;
-
-const std::map<QString, Command>& Commands() {
-    static const std::map<QString, Command> commands{
-        {QStringLiteral("detect"), Detect},
+const std::vector<CommandSpec>& Commands() {
+    static const std::vector<CommandSpec> commands{
+        {QStringLiteral("detect"), Detect,
+         u"  detect FIRMWARE\n"
+         u"      print the list base name of every catalogue application present in\n"
+         u"      FIRMWARE, in detection order\n"},
     };
     return commands;
+}
+
+QString Usage() {
+    QString usage = QStringLiteral("usage: vestrane-cli [--home DIR] COMMAND ARGS...\n\ncommands:\n");
+    for (const CommandSpec& command : Commands()) usage += QString::fromUtf16(command.usage);
+    usage += QStringLiteral(
+        "\noptions:\n"
+        "  --home DIR  take the data folders (SISDel, MyApp, back...) from DIR instead\n"
+        "              of the executable's folder\n");
+    return usage;
 }
 
 }  // namespace
@@ -102,7 +82,7 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         while (!rest.isEmpty() && rest.first().startsWith(QStringLiteral("--"))) {
             const QString option = rest.takeFirst();
             if (option == QStringLiteral("--help")) {
-                out << QString::fromUtf16(kUsage);
+                out << Usage();
                 return kExitOk;
             }
             if (option != QStringLiteral("--home")) throw UsageError{QStringLiteral("unknown option ") + option};
@@ -111,13 +91,15 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         }
         if (rest.isEmpty()) throw UsageError{QStringLiteral("no command given")};
         const QString name = rest.takeFirst();
-        const auto command = Commands().find(name);
-        if (command == Commands().end()) throw UsageError{QStringLiteral("unknown command ") + name};
+        const auto& commands = Commands();
+        const auto command = std::find_if(commands.begin(), commands.end(),
+                                          [&name](const CommandSpec& spec) { return spec.name == name; });
+        if (command == commands.end()) throw UsageError{QStringLiteral("unknown command ") + name};
         CommandContext context{out, err, home};
-        return command->second(context, rest);
+        return command->run(context, rest);
     } catch (const UsageError& error) {
         out.flush();
-        err << QStringLiteral("vestrane-cli: ") << error.message << u'\n' << QString::fromUtf16(kUsage);
+        err << QStringLiteral("vestrane-cli: ") << error.message << u'\n' << Usage();
         return kExitUsage;
     } catch (const Error& error) {
         out.flush();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ProgramFolder.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace vestrane::cli {
+
+/// A mistake in the command line: exit status 2 with the usage text.
+struct UsageError {
+    QString message;
+};
+
+/// The arguments of one command: positionals, options with values, flags.
+struct ParsedArgs {
+    QStringList positional;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+
+    QString Value(const QString& option) const { return values.value(option); }
+    bool Has(const QString& option) const { return values.contains(option) || flags.contains(option); }
+};
+
+/// Splits a command's arguments; throws UsageError for an unknown option or
+/// an option without its value.
+ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions, const QSet<QString>& flagOptions = {});
+
+/// The firmware folder as the program keeps it: absolute, without a
+/// trailing separator. Throws UsageError for an empty text.
+QString FirmwareArgument(const QString& text);
+
+struct CommandContext {
+    QTextStream& out;
+    QTextStream& err;
+    const ProgramFolder& program;
+};
+
+}  // namespace vestrane::cli

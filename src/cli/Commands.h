@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cli/CommandSupport.h"
+
+namespace vestrane::cli {
+
+// One function per command: parse its arguments, call the engine, print
+// the result, return the exit status. Failures throw Error (exit 1),
+// command-line mistakes UsageError (exit 2).
+
+int Detect(CommandContext& context, const QStringList& arguments);
+
+}  // namespace vestrane::cli
