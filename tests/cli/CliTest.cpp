@@ -17,7 +17,7 @@ struct CliRun {
     QString err;
 };
 
-CliRun Run(const QStringList& arguments, const ProgramFolder& program = ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR))) {
+CliRun RunCommand(const QStringList& arguments, const ProgramFolder& program = ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR))) {
     QString out;
     QString err;
     QTextStream outStream(&out);
@@ -29,7 +29,7 @@ CliRun Run(const QStringList& arguments, const ProgramFolder& program = ProgramF
 }
 
 TEST(CliTest, DetectPrintsThePresentApplicationsOfTheSample) {
-    const CliRun run = Run({QStringLiteral("detect"), QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware")});
+    const CliRun run = RunCommand({QStringLiteral("detect"), QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware")});
     EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty());
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -49,7 +49,7 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         {QStringLiteral("detect"), QStringLiteral("--bogus"), QStringLiteral("x")},
     };
     for (const QStringList& arguments : cases) {
-        const CliRun run = Run(arguments);
+        const CliRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, kExitUsage) << arguments.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("usage:"))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
@@ -60,7 +60,7 @@ TEST(CliTest, HomeTakesTheDataFoldersAndAnUnreadableListFailsWithOne) {
     TempTree tree;
     tree.MakeDir(QStringLiteral("home/SISDel"));
     tree.MakeDir(QStringLiteral("fw"));
-    const CliRun run = Run({QStringLiteral("--home"), tree.Path(QStringLiteral("home")), QStringLiteral("detect"), tree.Path(QStringLiteral("fw"))});
+    const CliRun run = RunCommand({QStringLiteral("--home"), tree.Path(QStringLiteral("home")), QStringLiteral("detect"), tree.Path(QStringLiteral("fw"))});
     EXPECT_EQ(run.status, kExitFailure);
     // The first application in detection order is About; its list is missing.
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("vestrane-cli: ")));

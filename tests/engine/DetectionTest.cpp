@@ -1,4 +1,5 @@
 #include "engine/Detection.h"
+#include "engine/LanguageCodes.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
