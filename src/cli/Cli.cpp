@@ -59,6 +59,13 @@ const std::vector<CommandSpec>& Commands() {
          u"  detect FIRMWARE\n"
          u"      print the list base name of every catalogue application present in\n"
          u"      FIRMWARE, in detection order\n"},
+        {QStringLiteral("create-list"), CreateList,
+         u"  create-list NAME FOLDER [--no-language-pack]\n"
+         u"      scan FOLDER into the user list NAME in MyApp and its language list in\n"
+         u"      MyApp/lang (not with --no-language-pack); print each file and its lines\n"},
+        {QStringLiteral("user-lists"), UserLists,
+         u"  user-lists\n"
+         u"      print the names of the user lists in MyApp, in order\n"},
     };
     return commands;
 }

@@ -9,5 +9,7 @@ namespace vestrane::cli {
 // command-line mistakes UsageError (exit 2).
 
 int Detect(CommandContext& context, const QStringList& arguments);
+int CreateList(CommandContext& context, const QStringList& arguments);
+int UserLists(CommandContext& context, const QStringList& arguments);
 
 }  // namespace vestrane::cli

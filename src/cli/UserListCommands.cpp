@@ -1,0 +1,43 @@
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "engine/UserLists.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+
+namespace vestrane::cli {
+
+namespace {
+
+QString LineCount(const QString& path, qsizetype count) {
+    return QStringLiteral("%1: %2 %3\n")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+}
+
+}  // namespace
+
+int CreateList(CommandContext& context, const QStringList& arguments) {
+    const QString noLanguagePack = QStringLiteral("--no-language-pack");
+    const ParsedArgs parsed = ParseArgs(arguments, {}, {noLanguagePack});
+    if (parsed.positional.size() != 2) throw UsageError{QStringLiteral("create-list takes a NAME and a FOLDER")};
+    RealFileSystem fs;
+    const CreatedList created = CreateUserList(fs, context.program, parsed.positional.at(0), parsed.positional.at(1),
+                                               !parsed.Has(noLanguagePack));
+    if (const auto message = CreateListMessage(created.problem)) throw Error(message->english.toString());
+    context.out << LineCount(created.listPath, created.listLines.size());
+    if (created.languagePath) context.out << LineCount(*created.languagePath, created.languageLines.size());
+    return kExitOk;
+}
+
+int UserLists(CommandContext& context, const QStringList& arguments) {
+    const ParsedArgs parsed = ParseArgs(arguments, {});
+    if (!parsed.positional.isEmpty()) throw UsageError{QStringLiteral("user-lists takes no arguments")};
+    RealFileSystem fs;
+    for (const QString& name : FindUserLists(fs, context.program)) context.out << name << u'\n';
+    return kExitOk;
+}
+
+}  // namespace vestrane::cli

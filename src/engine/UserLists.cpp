@@ -1,0 +1,183 @@
+#include "engine/UserLists.h"
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/ListFile.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace vestrane {
+
+namespace {
+
+Error CannotOpenFolder(const QString& path, const QString& reason) {
+    return Error(QStringLiteral("Cannot open folder %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// The root as a clean absolute path: a trailing separator, "." and ".."
+// pieces and a relative spelling all lead to the same text, so the lines
+// built below do not depend on how the root was typed.
+QString AbsoluteRoot(FileSystem& fs, const QString& root) {
+    if (root.isEmpty()) throw CannotOpenFolder(root, QStringLiteral("no folder given"));
+    const QString path = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    EntryType type = fs.Stat(path).type;
+    if (type == EntryType::Symlink) {
+        // The user chose this folder by name; only links met inside it are
+        // left alone.
+        const QString target = fs.CanonicalPath(path);
+        type = target.isEmpty() ? EntryType::Missing : fs.Stat(target).type;
+    }
+    if (type == EntryType::Missing) throw CannotOpenFolder(path, QStringLiteral("no such folder"));
+    if (type != EntryType::Directory) throw CannotOpenFolder(path, QStringLiteral("not a folder"));
+    return path;
+}
+
+QString ChildPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+QStringList ScanFolderTree(FileSystem& fs, const QString& root) {
+    struct Pending {
+        QString path;  // full path, for the file system
+        QString line;  // the same folder as a list line
+    };
+    QStringList lines;
+    // An explicit stack rather than recursion: depth is bounded only by the
+    // file system.
+    std::vector<Pending> stack{{AbsoluteRoot(fs, root), QString()}};
+    while (!stack.empty()) {
+        const Pending folder = std::move(stack.back());
+        stack.pop_back();
+        std::vector<DirEntry> entries;
+        if (!fs.List(folder.path, entries)) throw CannotOpenFolder(folder.path, QStringLiteral("it cannot be read"));
+        SortEntries(entries);
+        std::vector<Pending> subfolders;
+        for (const DirEntry& entry : entries) {
+            if (entry.name.startsWith(u'.')) continue;
+            QString line = folder.line + u'\\' + entry.name;
+            if (entry.type == EntryType::File)
+                lines.append(std::move(line));
+            else if (entry.type == EntryType::Directory)
+                subfolders.push_back({ChildPath(folder.path, entry.name), std::move(line)});
+        }
+        // Reversed onto the stack, so the first subfolder is walked next and
+        // completely before the second.
+        std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(stack));
+    }
+    return lines;
+}
+
+bool IsLanguageLine(const QString& line) {
+    const qsizetype size = line.size();
+    const auto marks = [&line, size](qsizetype fromEnd) {
+        const qsizetype r = size - fromEnd;
+        return r >= 0 && line.at(r) == u'r' && IsAsciiDigit(line.at(r + 1));
+    };
+    return marks(3) || marks(4);
+}
+
+QStringList SplitLanguageLines(QStringList& lines) {
+    QStringList languageLines;
+    QStringList ordinary;
+    ordinary.reserve(lines.size());
+    for (QString& line : lines) {
+        if (IsLanguageLine(line)) {
+            const qsizetype cut = line.indexOf(QStringLiteral(".r"));
+            languageLines.append(cut < 0 ? QString() : line.left(cut));
+        } else {
+            ordinary.append(std::move(line));
+        }
+    }
+    lines = std::move(ordinary);
+    return languageLines;
+}
+
+QStringList RemoveDuplicateLines(const QStringList& lines) {
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString& line : lines) {
+        if (seen.contains(line.toCaseFolded())) continue;
+        seen.insert(line.toCaseFolded());
+        kept.append(line);
+    }
+    return kept;
+}
+
+ListNameProblem CheckListName(const QString& name) {
+    if (name.isEmpty()) return ListNameProblem::Empty;
+    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+    const bool badCharacter = std::any_of(name.begin(), name.end(), [](QChar c) {
+        return kForbidden.contains(c) || c.category() == QChar::Other_Control;
+    });
+    if (badCharacter || name.endsWith(u'.') || name.endsWith(u' ')) return ListNameProblem::BadName;
+    return ListNameProblem::None;  // "." and ".." end in a dot
+}
+
+std::optional<HeldText> CreateListMessage(CreateListProblem problem) {
+    static constexpr QStringView kSection = u"Create List";
+    switch (problem) {
+        case CreateListProblem::None: return std::nullopt;
+        case CreateListProblem::NoName:
+            return HeldText{kSection, u"Msg_No_name_for_the_list", u"No name for the list!"};
+        case CreateListProblem::NoFolder:
+            return HeldText{kSection, u"Msg_Do_not_enter_the_path_to_your_files",
+                            u"Do not enter the path to your files!"};
+        case CreateListProblem::BadName:
+            return HeldText{kSection, u"Msg_Bad_name_for_the_list", u"The list name can not be used as a file name!"};
+    }
+    return std::nullopt;
+}
+
+CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,
+                           bool languagePack) {
+    CreatedList created;
+    if (name.isEmpty()) created.problem = CreateListProblem::NoName;
+    else if (folder.isEmpty()) created.problem = CreateListProblem::NoFolder;
+    else if (CheckListName(name) != ListNameProblem::None) created.problem = CreateListProblem::BadName;
+    if (created.problem != CreateListProblem::None) return created;
+
+    // The whole scan comes first, so a folder that cannot be read leaves no
+    // trace in the program folder.
+    created.listLines = ScanFolderTree(fs, folder);
+    if (languagePack) created.languageLines = RemoveDuplicateLines(SplitLanguageLines(created.listLines));
+
+    for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
+        const QString path = program.File(relative);
+        if (!fs.MakePath(path))
+            throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(path)));
+    }
+    created.listPath = program.UserList(name);
+    SaveListFile(created.listPath, created.listLines);
+    if (languagePack) {
+        created.languagePath = program.UserLanguageList(name);
+        SaveListFile(*created.languagePath, created.languageLines);
+    }
+    return created;
+}
+
+QStringList FindUserLists(FileSystem& fs, const ProgramFolder& program) {
+    QStringList names;
+    for (const DirEntry& entry : SortedListing(fs, program.File(QStringLiteral("MyApp")))) {
+        if (entry.name.size() > 4 && entry.name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+            names.append(entry.name.chopped(4));
+    }
+    return names;
+}
+
+void MergeUserLists(QStringList& held, const QStringList& found) {
+    for (const QString& name : found) {
+        if (!held.contains(name)) held.append(name);
+    }
+}
+
+}  // namespace vestrane
