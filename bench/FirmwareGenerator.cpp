@@ -64,15 +64,11 @@ std::string SystemReason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-/// The non-empty lines of a text file, CR LF or LF ended. A missing file is an
-/// error unless `optional`.
-std::vector<std::string> ReadLines(const fs::path& file, bool optional) {
+/// The non-empty lines of a text file, CR LF or LF ended.
+std::vector<std::string> ReadLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (optional && !fs::exists(file))
-            return {};
+    if (!in)
         throw std::runtime_error("cannot read " + file.string() + ": " + SystemReason(errno));
-    }
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
@@ -89,8 +85,8 @@ std::vector<std::string> ReadLines(const fs::path& file, bool optional) {
     return lines;
 }
 
-/// Every *.txt directly inside `folder`, sorted so the tree does not depend on
-/// directory order.
+/// Every *.txt directly inside `folder` (none when it is missing), sorted so
+/// the tree does not depend on directory order.
 std::vector<fs::path> TextFilesIn(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code error;
@@ -236,9 +232,9 @@ GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
     result.languages = FirstLanguageCodes(options.languages);
 
     PathSet base;
-    for (std::string& path : ReadLines(options.dataDir / "rom-files.txt", false))
+    for (std::string& path : ReadLines(options.dataDir / "rom-files.txt"))
         base.Add(std::move(path));
-    for (const std::string& stem : ReadLines(options.dataDir / "rom-lang-bases.txt", false)) {
+    for (const std::string& stem : ReadLines(options.dataDir / "rom-lang-bases.txt")) {
         for (const std::string& code : result.languages)
             base.Add(stem + ".r" + code);
     }
@@ -246,15 +242,17 @@ GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
         base.Add("\\resource\\avkon.r" + code);
 
     if (!options.listDir.empty()) {
+        if (!fs::is_directory(options.listDir))
+            throw std::runtime_error("no list folder " + options.listDir.string());
         std::unordered_set<std::string> named;
         for (const fs::path& list : TextFilesIn(options.listDir)) {
-            for (std::string& line : ReadLines(list, false)) {
+            for (std::string& line : ReadLines(list)) {
                 named.insert(Lower(line));
                 base.Add(std::move(line));
             }
         }
         for (const fs::path& list : TextFilesIn(options.listDir / "lang")) {
-            for (const std::string& stem : ReadLines(list, false)) {
+            for (const std::string& stem : ReadLines(list)) {
                 for (const std::string& code : result.languages) {
                     named.insert(Lower(stem + ".r" + code));
                     base.Add(stem + ".r" + code);

@@ -30,7 +30,8 @@ struct GeneratorOptions {
     /// resources without their ".rNN" suffix), one path per line.
     std::filesystem::path dataDir = DefaultBenchDataDir();
     /// Catalogue list folder: every line of its *.txt files is created, and
-    /// every line of lang/*.txt once per chosen language. Empty: none.
+    /// every line of lang/*.txt once per chosen language. Empty: none; a
+    /// folder that does not exist is an error.
     std::filesystem::path listDir = DefaultListDataDir();
     /// Number of languages, the first codes of the language table (1..110).
     int languages = 20;
