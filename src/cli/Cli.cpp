@@ -59,6 +59,16 @@ const std::vector<CommandSpec>& Commands() {
          u"  detect FIRMWARE\n"
          u"      print the list base name of every catalogue application present in\n"
          u"      FIRMWARE, in detection order\n"},
+        {QStringLiteral("list"), List,
+         u"  list FIRMWARE --apps SPEC [--user-lists NAMES] [--target estimate|delete|stage]\n"
+         u"      print the assembled list, one entry a line (default target: delete)\n"},
+        {QStringLiteral("calc"), Calc,
+         u"  calc FIRMWARE --apps SPEC [--user-lists NAMES]\n"
+         u"      print how many megabytes and files removing the applications frees\n"},
+        {QStringLiteral("delete"), Delete,
+         u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run]\n"
+         u"      remove the applications' files and print each removed path; with\n"
+         u"      --dry-run print what would go and change nothing\n"},
         {QStringLiteral("create-list"), CreateList,
          u"  create-list NAME FOLDER [--no-language-pack]\n"
          u"      scan FOLDER into the user list NAME in MyApp and its language list in\n"
@@ -74,6 +84,9 @@ QString Usage() {
     QString usage = QStringLiteral("usage: vestrane-cli [--home DIR] COMMAND ARGS...\n\ncommands:\n");
     for (const CommandSpec& command : Commands()) usage += QString::fromUtf16(command.usage);
     usage += QStringLiteral(
+        "\nSPEC: list base names separated by commas (any case), \"all\", or \"detected\"\n"
+        "(the applications present in FIRMWARE). NAMES: user list names from MyApp,\n"
+        "separated by commas.\n"
         "\noptions:\n"
         "  --home DIR  take the data folders (SISDel, MyApp, back...) from DIR instead\n"
         "              of the executable's folder\n");

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTextStream>
 
+namespace vestrane {
+struct Selection;
+}
+
 namespace vestrane::cli {
 
 /// A mistake in the command line: exit status 2 with the usage text.
@@ -32,6 +36,13 @@ ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOpt
 /// The firmware folder as the program keeps it: absolute, without a
 /// trailing separator. Throws UsageError for an empty text.
 QString FirmwareArgument(const QString& text);
+
+/// The ticks named by --apps (list base names separated by commas, matched
+/// without regard to case; "all"; or "detected", the boxes detection ticks
+/// on `firmware`) and the user lists named by --user-lists, in the order
+/// given. Throws UsageError for an unknown base name, Error when detection
+/// fails.
+Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& program, const QString& firmware);
 
 struct CommandContext {
     QTextStream& out;

@@ -9,6 +9,9 @@ namespace vestrane::cli {
 // command-line mistakes UsageError (exit 2).
 
 int Detect(CommandContext& context, const QStringList& arguments);
+int List(CommandContext& context, const QStringList& arguments);
+int Calc(CommandContext& context, const QStringList& arguments);
+int Delete(CommandContext& context, const QStringList& arguments);
 int CreateList(CommandContext& context, const QStringList& arguments);
 int UserLists(CommandContext& context, const QStringList& arguments);
 

@@ -116,3 +116,56 @@ bool DeleteSilently(const QString& path) {
 }
 
 }  // namespace vestrane
+
+namespace vestrane {
+
+bool DryRunFileSystem::IsRemoved(const QString& path) const {
+    if (removed_.isEmpty()) return false;
+    QString current = path;
+    while (!current.isEmpty()) {
+        if (removed_.contains(current)) return true;
+        const qsizetype slash = current.lastIndexOf(u'/');
+        if (slash <= 0) break;
+        current.truncate(slash);
+    }
+    return false;
+}
+
+EntryInfo DryRunFileSystem::Stat(const QString& path) {
+    return IsRemoved(path) ? EntryInfo{} : inner_.Stat(path);
+}
+
+bool DryRunFileSystem::List(const QString& folder, std::vector<DirEntry>& entries) {
+    if (IsRemoved(folder)) return false;
+    std::vector<DirEntry> all;
+    if (!inner_.List(folder, all)) return false;
+    for (DirEntry& entry : all) {
+        if (!removed_.contains(folder + u'/' + entry.name)) entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool DryRunFileSystem::RemoveFile(const QString& path) {
+    const EntryType type = Stat(path).type;
+    if (type == EntryType::Missing || type == EntryType::Directory) return false;
+    removed_.insert(path);
+    return true;
+}
+
+bool DryRunFileSystem::RemoveDirectory(const QString& path) {
+    std::vector<DirEntry> entries;
+    if (Stat(path).type != EntryType::Directory || !List(path, entries) || !entries.empty()) return false;
+    removed_.insert(path);
+    return true;
+}
+
+bool DryRunFileSystem::RemoveTree(const QString& path) {
+    if (Stat(path).type == EntryType::Missing) return false;
+    removed_.insert(path);
+    return true;
+}
+
+bool DryRunFileSystem::MakePath(const QString&) { return false; }
+bool DryRunFileSystem::CopyFile(const QString&, const QString&) { return false; }
+
+}  // namespace vestrane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <QtGlobal>
@@ -90,5 +91,30 @@ void SortEntries(std::vector<DirEntry>& entries);
 /// Removes a file or a folder with everything in it, silently, on the disk.
 /// True on success; false when nothing was there or something stayed.
 bool DeleteSilently(const QString& path);
+
+}  // namespace vestrane
+
+namespace vestrane {
+
+/// A file system that pretends: removals are recorded, not made, and every
+/// later call sees the tree as if they had been made. Writes are refused.
+/// Commands run on it to tell what they would do.
+class DryRunFileSystem final : public FileSystemDecorator {
+public:
+    using FileSystemDecorator::FileSystemDecorator;
+
+    EntryInfo Stat(const QString& path) override;
+    bool List(const QString& folder, std::vector<DirEntry>& entries) override;
+    bool RemoveFile(const QString& path) override;
+    bool RemoveDirectory(const QString& path) override;
+    bool RemoveTree(const QString& path) override;
+    bool MakePath(const QString& folder) override;
+    bool CopyFile(const QString& from, const QString& to) override;
+
+private:
+    bool IsRemoved(const QString& path) const;
+
+    QSet<QString> removed_;
+};
 
 }  // namespace vestrane

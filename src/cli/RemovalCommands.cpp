@@ -1,0 +1,89 @@
+#include "cli/Commands.h"
+#include "engine/Assembly.h"
+#include "engine/HeldTexts.h"
+#include "engine/Removal.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+
+#include <memory>
+
+namespace vestrane::cli {
+namespace {
+
+const QSet<QString> kSelectionOptions{QStringLiteral("--apps"), QStringLiteral("--user-lists")};
+
+QString OneFirmware(const ParsedArgs& parsed, const QString& command) {
+    if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
+    return FirmwareArgument(parsed.positional.first());
+}
+
+}  // namespace
+
+int List(CommandContext& context, const QStringList& arguments) {
+    const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions + QSet<QString>{QStringLiteral("--target")});
+    const QString firmware = OneFirmware(parsed, QStringLiteral("list"));
+    const QString targetName = parsed.Has(QStringLiteral("--target")) ? parsed.Value(QStringLiteral("--target")) : QStringLiteral("delete");
+    ListTarget target;
+    if (targetName == QStringLiteral("estimate")) target = ListTarget::Estimate;
+    else if (targetName == QStringLiteral("delete")) target = ListTarget::Deletion;
+    else if (targetName == QStringLiteral("stage")) target = ListTarget::Staging;
+    else throw UsageError{QStringLiteral("--target takes estimate, delete or stage")};
+    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+
+    RealFileSystem fs;
+    FirmwareLookup lookup(fs);
+    ListAssembler assembler(context.program, lookup, firmware);
+    std::vector<ListEntry> list;
+    assembler.CollectCheckedApps(selection, target, list, [&](const QString&, const QStringList& staged) {
+        for (const QString& line : staged) context.out << line << u'\n';
+    });
+    for (const ListEntry& entry : list) context.out << entry.Text() << u'\n';
+    return 0;
+}
+
+int Calc(CommandContext& context, const QStringList& arguments) {
+    const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions);
+    const QString firmware = OneFirmware(parsed, QStringLiteral("calc"));
+    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+
+    RealFileSystem fs;
+    FirmwareLookup lookup(fs);
+    ListAssembler assembler(context.program, lookup, firmware);
+    std::vector<ListEntry> estimateList;
+    assembler.CollectCheckedApps(selection, ListTarget::Estimate, estimateList);
+    const Estimate estimate = Calculate(estimateList, lookup);
+    const HeldTexts texts;
+    context.out << FreedText(texts, estimate.bytes, QStringLiteral(".")) << u'\n'
+                << RemovedText(texts, estimate.files) << u'\n';
+    return 0;
+}
+
+int Delete(CommandContext& context, const QStringList& arguments) {
+    const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions,
+                                        {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
+    const QString firmware = OneFirmware(parsed, QStringLiteral("delete"));
+    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+
+    RealFileSystem disk;
+    std::unique_ptr<FileSystem> dryRun;
+    if (parsed.Has(QStringLiteral("--dry-run"))) dryRun = std::make_unique<DryRunFileSystem>(disk);
+    FileSystem& fs = dryRun ? *dryRun : static_cast<FileSystem&>(disk);
+    FirmwareLookup lookup(fs);
+
+    // Add, with the three questions answered yes, then Delete.
+    ListAssembler assembler(context.program, lookup, firmware);
+    std::vector<ListEntry> deletionList;
+    assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
+    if (deletionList.empty() && !selection.ticks.Any()) {
+        context.err << QStringLiteral("vestrane-cli: ") << HeldTexts().listEmpty << u'\n';
+        return 1;
+    }
+    const DeleteResult result = DeleteListed(deletionList, firmware, selection.ticks, lookup,
+                                             {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))});
+    for (const QString& path : result.removed) context.out << path << u'\n';
+    if (!result.Succeeded()) throw Error(NotDeletedMessage(HeldTexts(), result.failed).replace(u'\n', QStringLiteral("; ")));
+    return 0;
+}
+
+}  // namespace vestrane::cli

@@ -1,0 +1,35 @@
+#include "cli/CommandSupport.h"
+#include "engine/Assembly.h"
+#include "engine/Detection.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+
+namespace vestrane::cli {
+
+Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& program, const QString& firmware) {
+    const QString spec = parsed.Value(QStringLiteral("--apps"));
+    if (!parsed.Has(QStringLiteral("--apps")) || spec.isEmpty()) throw UsageError{QStringLiteral("--apps SPEC is required")};
+    Selection selection;
+    if (spec.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0) {
+        selection.ticks = Ticks::AllApplications();
+    } else if (spec.compare(QStringLiteral("detected"), Qt::CaseInsensitive) == 0) {
+        RealFileSystem fs;
+        FirmwareLookup lookup(fs);
+        const DetectionResult detected = CheckApps(program, firmware, lookup);
+        if (!detected.Completed()) throw Error(detected.error);
+        for (int box : detected.PresentBoxes()) selection.ticks.Set(box, true);
+    } else {
+        for (const QString& base : spec.split(u',', Qt::SkipEmptyParts)) {
+            const CatalogueEntry* entry = FindEntryByBase(base.trimmed());
+            if (entry == nullptr || entry->IsCombined())
+                throw UsageError{QStringLiteral("no catalogue application is called ") + base.trimmed()};
+            selection.ticks.Set(entry->box, true);
+        }
+    }
+    for (const QString& name : parsed.Value(QStringLiteral("--user-lists")).split(u',', Qt::SkipEmptyParts))
+        selection.userLists.append(name);
+    return selection;
+}
+
+}  // namespace vestrane::cli

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/Assembly.h"
+#include "engine/Catalogue.h"
+#include "engine/HeldTexts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vestrane {
+
+class FileSystem;
+class FirmwareLookup;
+
+/// Called now and then during long work with the amount done and the total.
+using WorkProgressFn = std::function<void(qint64 done, qint64 total)>;
+
+/// Why a command does nothing.
+enum class Refusal {
+    None,
+    NoFirmwarePath,     ///< "Msg_Do_not_enter_the_path"
+    EmptyDeletionList,  ///< "Msg_List_empty"
+};
+
+/// Add, Calculate, Backup and Return need a firmware folder: joining lines
+/// to an empty one would name paths at the root of the file system.
+inline Refusal FirmwareRefusal(const QString& firmware) {
+    return firmware.isEmpty() ? Refusal::NoFirmwarePath : Refusal::None;
+}
+
+/// Delete: an empty deletion list is told first, then a missing folder.
+inline Refusal DeleteRefusal(bool deletionListEmpty, const QString& firmware) {
+    return deletionListEmpty ? Refusal::EmptyDeletionList : FirmwareRefusal(firmware);
+}
+
+struct Estimate {
+    qint64 bytes = 0;  ///< sum of the sizes of the listed files, counted as often as listed
+    qint64 files = 0;  ///< number of entries that name an existing file
+};
+
+/// The full size of the file a firmware path names; 0 for a folder, a
+/// missing path or a path that leaves the firmware folder.
+qint64 FileSizeOf(FirmwareLookup& lookup, const ListEntry& entry);
+
+/// Measures an estimate list. Entries that leave their firmware folder are
+/// neither counted nor measured.
+Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup,
+                   const WorkProgressFn& progress = {});
+
+/// Megabytes with exactly three decimals, rounded first to at most four
+/// significant digits: 0 -> 0.000, 1.23456 -> 1.235, 12.3456 -> 12.350,
+/// 1234.56 -> 1235.000. From 10,000 MB on: four significant digits in
+/// exponent form, 1.235E+04.
+QString FormatMegabytes(qint64 bytes, const QString& decimalPoint);
+
+/// "Will be freed: 12.350 MB" and "Will be removed: 57 files".
+QString FreedText(const HeldTexts& texts, qint64 bytes, const QString& decimalPoint);
+QString RemovedText(const HeldTexts& texts, qint64 files);
+
+/// The fixed folders Delete removes for three applications, in order, each
+/// with the boxes whose ticks (at the time of Delete) it needs.
+struct ExtraFolder {
+    int box;        ///< the box that must be ticked
+    int alsoBox;    ///< a second box that must be ticked too, or 0
+    QStringView line;
+};
+std::span<const ExtraFolder> ExtraFolders();
+
+struct DeleteOptions {
+    bool removeEmptyFolders = false;
+};
+
+struct DeleteResult {
+    QStringList removed;     ///< every path removed: files, extra folders, then empty folders
+    QStringList failed;      ///< existing listed files and extra folders that stayed
+    QStringList leftAlone;   ///< entries that lead out of their firmware folder, never touched
+
+    bool Succeeded() const { return failed.isEmpty(); }
+};
+
+/// Delete: every listed path with the plain file delete (a path that no
+/// longer exists, or names a folder, is no failure), then the extra folders
+/// whose boxes are ticked now, then, when asked, every folder of the firmware
+/// left without files. Runs on whatever FileSystem the lookup wraps; a
+/// DryRunFileSystem makes it a dry run.
+DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QString& firmware, const Ticks& ticks,
+                          FirmwareLookup& lookup, const DeleteOptions& options,
+                          const WorkProgressFn& progress = {});
+
+/// Removes, deepest first, every folder under `folder` whose subtree holds
+/// no file, and `folder` itself when nothing is left. Names beginning with a
+/// dot are skipped: neither content nor visited, so a folder holding only
+/// such names stays. Never descends into a link. True when `folder` itself
+/// was removed; every removed folder is appended to `removed`.
+bool RemoveEmptyFolders(FileSystem& fs, const QString& folder, QStringList& removed);
+
+/// The text of the error box for files that stayed: the held text, how many,
+/// and the first few paths.
+QString NotDeletedMessage(const HeldTexts& texts, const QStringList& failed, int shown = 5);
+
+}  // namespace vestrane

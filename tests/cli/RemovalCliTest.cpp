@@ -1,0 +1,107 @@
+#include "cli/Cli.h"
+#include "support/TempTree.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::TempTree;
+
+struct CliRun {
+    int status;
+    QStringList lines;
+    QString err;
+};
+
+CliRun RunCommand(const QStringList& arguments) {
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status = RunCli(arguments, outStream, errStream, ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)));
+    outStream.flush();
+    errStream.flush();
+    return {status, out.split(u'\n', Qt::SkipEmptyParts), err};
+}
+
+/// A copy of the sample firmware to trim.
+class RemovalCliTest : public ::testing::Test {
+protected:
+    RemovalCliTest() {
+        const QString sample = QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware");
+        QDirIterator it(sample, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            QFile file(source);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            tree.Write(QStringLiteral("fw/") + source.mid(sample.size() + 1), file.readAll());
+        }
+        firmware = tree.Path(QStringLiteral("fw"));
+    }
+
+    TempTree tree;
+    QString firmware;
+};
+
+TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
+    const CliRun list = RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio")});
+    ASSERT_EQ(list.status, 0) << list.err.toStdString();
+    ASSERT_FALSE(list.lines.isEmpty());
+    for (const QString& line : list.lines) EXPECT_TRUE(line.startsWith(firmware + u'\\')) << line.toStdString();
+
+    const CliRun stage = RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio"),
+                                     QStringLiteral("--target"), QStringLiteral("stage")});
+    ASSERT_EQ(stage.status, 0);
+    EXPECT_EQ(stage.lines.size(), list.lines.size());
+    EXPECT_TRUE(stage.lines.first().startsWith(u'\\'));
+
+    const CliRun calc = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    ASSERT_EQ(calc.status, 0) << calc.err.toStdString();
+    ASSERT_EQ(calc.lines.size(), 2);
+    EXPECT_TRUE(calc.lines[0].startsWith(QStringLiteral("Will be freed: "))) << calc.lines[0].toStdString();
+    EXPECT_TRUE(calc.lines[0].endsWith(QStringLiteral(" MB")));
+    EXPECT_TRUE(calc.lines[1].startsWith(QStringLiteral("Will be removed: ")));
+    EXPECT_TRUE(calc.lines[1].endsWith(QStringLiteral(" files")));
+    EXPECT_NE(calc.lines[1], QStringLiteral("Will be removed: 0 files"));
+
+    const QStringList before = tree.Files();
+    const CliRun dry = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
+                                   QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
+    ASSERT_EQ(dry.status, 0) << dry.err.toStdString();
+    EXPECT_EQ(tree.Files(), before);
+
+    const CliRun removal = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
+                                       QStringLiteral("--remove-empty-folders")});
+    ASSERT_EQ(removal.status, 0) << removal.err.toStdString();
+    EXPECT_EQ(removal.lines, dry.lines);
+    EXPECT_LT(tree.Files().size(), before.size());
+    EXPECT_FALSE(tree.Files().isEmpty());  // files no list names stay
+
+    const CliRun after = RunCommand({QStringLiteral("detect"), firmware});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_TRUE(after.lines.isEmpty()) << after.lines.join(u' ').toStdString();
+    const CliRun zero = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+    EXPECT_EQ(zero.lines, (QStringList{QStringLiteral("Will be freed: 0.000 MB"), QStringLiteral("Will be removed: 0 files")}));
+}
+
+TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {
+    const QStringList cases[] = {
+        {QStringLiteral("calc"), QStringLiteral("/tmp")},
+        {QStringLiteral("calc"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
+        {QStringLiteral("calc"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("OVI Sync+Switch")},
+        {QStringLiteral("list"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("all"), QStringLiteral("--target"), QStringLiteral("x")},
+        {QStringLiteral("delete"), QStringLiteral("--apps"), QStringLiteral("all")},
+        {QStringLiteral("delete"), QString(), QStringLiteral("--apps"), QStringLiteral("all")},
+    };
+    for (const QStringList& arguments : cases) {
+        const CliRun run = RunCommand(arguments);
+        EXPECT_EQ(run.status, kExitUsage) << arguments.join(u' ').toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace vestrane

@@ -1,0 +1,363 @@
+#include "engine/Assembly.h"
+#include "engine/Removal.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/ProgramFolder.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::TempTree;
+
+QStringList Texts(const std::vector<ListEntry>& list) {
+    QStringList texts;
+    for (const ListEntry& entry : list) texts.append(entry.Text());
+    return texts;
+}
+
+/// A program folder holding lists for a few catalogue rows, and a firmware
+/// with languages 01 and 16.
+class AssemblyTest : public ::testing::Test {
+protected:
+    AssemblyTest() : program(tree.Path(QStringLiteral("prog"))), lookup(disk) {
+        List(QStringLiteral("Calc"), {QStringLiteral("\\sys\\bin\\calc.exe")}, {QStringLiteral("\\resource\\apps\\calc")});
+        List(QStringLiteral("Switch"), {QStringLiteral("\\sys\\bin\\switch.exe")}, {QStringLiteral("\\resource\\apps\\switch")});
+        List(QStringLiteral("OVI Sync"), {QStringLiteral("\\sys\\bin\\sync.exe")}, {});
+        List(QStringLiteral("OVI Sync+Switch"), {QStringLiteral("\\sys\\bin\\shared.dll")}, {QStringLiteral("\\resource\\shared")});
+        tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"), {QStringLiteral("\\sys\\bin\\fb.exe")});
+        tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"), {QStringLiteral("\\data\\mine.dat")});
+        tree.WriteList(QStringLiteral("prog/MyApp/lang/Mine.txt"), {QStringLiteral("\\resource\\mine"), QStringLiteral("\\resource\\mine2")});
+        tree.Write(QStringLiteral("fw/Resource/avkon.r16"));
+        tree.Write(QStringLiteral("fw/resource/AVKON.R01"));
+        firmware = tree.Path(QStringLiteral("fw"));
+    }
+
+    void List(const QString& base, const QStringList& lines, const QStringList& languageLines) {
+        tree.WriteList(QStringLiteral("prog/SISDel/") + base + QStringLiteral(".txt"), lines);
+        if (!languageLines.isEmpty()) tree.WriteList(QStringLiteral("prog/SISDel/lang/") + base + QStringLiteral(".txt"), languageLines);
+    }
+
+    static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
+        Selection selection;
+        for (int box : boxes) selection.ticks.Set(box, true);
+        selection.userLists = std::move(userLists);
+        return selection;
+    }
+
+    TempTree tree;
+    ProgramFolder program;
+    RealFileSystem disk;
+    FirmwareLookup lookup;
+    QString firmware;
+};
+
+TEST_F(AssemblyTest, AppendsInTableOrderWithLanguagesGroupedAndUserListsLast) {
+    // Switch (row 21) and Ovi Sync (row 32) both ticked bring in the combined row 46 last.
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> list;
+    assembler.CollectCheckedApps(Ticked({kSwitchBox, 34, kSyncBox}, {QStringLiteral("Mine")}), ListTarget::Deletion, list);
+    const QString f = firmware;
+    EXPECT_EQ(Texts(list), (QStringList{
+                               f + QStringLiteral("\\sys\\bin\\calc.exe"),
+                               f + QStringLiteral("\\resource\\apps\\calc.r01"),
+                               f + QStringLiteral("\\resource\\apps\\calc.r16"),
+                               f + QStringLiteral("\\sys\\bin\\switch.exe"),
+                               f + QStringLiteral("\\resource\\apps\\switch.r01"),
+                               f + QStringLiteral("\\resource\\apps\\switch.r16"),
+                               f + QStringLiteral("\\sys\\bin\\sync.exe"),  // no language list: lines only
+                               f + QStringLiteral("\\sys\\bin\\shared.dll"),
+                               f + QStringLiteral("\\resource\\shared.r01"),
+                               f + QStringLiteral("\\resource\\shared.r16"),
+                               f + QStringLiteral("\\data\\mine.dat"),
+                               f + QStringLiteral("\\resource\\mine.r01"),
+                               f + QStringLiteral("\\resource\\mine2.r01"),
+                               f + QStringLiteral("\\resource\\mine.r16"),
+                               f + QStringLiteral("\\resource\\mine2.r16"),
+                           }));
+
+    // Appending only: a second run follows the first, and entries keep their firmware folder.
+    ListAssembler elsewhere(program, lookup, tree.Path(QStringLiteral("other")));
+    elsewhere.CollectCheckedApps(Ticked({34}), ListTarget::Deletion, list);
+    ASSERT_EQ(list.size(), 16u);
+    EXPECT_EQ(list.back().Text(), tree.Path(QStringLiteral("other")) + QStringLiteral("\\sys\\bin\\calc.exe"));
+    EXPECT_EQ(list.front().firmware, firmware);
+}
+
+TEST_F(AssemblyTest, TheCombinedRowNeedsBothBoxes) {
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> list;
+    assembler.CollectCheckedApps(Ticked({kSyncBox}), ListTarget::Estimate, list);
+    EXPECT_EQ(Texts(list), QStringList{firmware + QStringLiteral("\\sys\\bin\\sync.exe")});
+}
+
+TEST_F(AssemblyTest, StagingHandsEachApplicationItsOwnLinesUnjoined) {
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> list;
+    std::vector<std::pair<QString, QStringList>> steps;
+    assembler.CollectCheckedApps(Ticked({2, 34}, {QStringLiteral("Mine")}), ListTarget::Staging, list,
+                                 [&](const QString& name, const QStringList& lines) { steps.emplace_back(name, lines); });
+    EXPECT_TRUE(list.empty());
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].first, QStringLiteral("filebrowser"));  // the row without a language list too
+    EXPECT_EQ(steps[0].second, QStringList{QStringLiteral("\\sys\\bin\\fb.exe")});
+    EXPECT_EQ(steps[1].first, QStringLiteral("Calc"));
+    EXPECT_EQ(steps[1].second, (QStringList{QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\resource\\apps\\calc.r01"),
+                                            QStringLiteral("\\resource\\apps\\calc.r16")}));
+    EXPECT_EQ(steps[2].first, QStringLiteral("Mine"));
+    EXPECT_EQ(steps[2].second.size(), 5);
+}
+
+TEST_F(AssemblyTest, WithoutLanguagesNoLanguageListIsOpened) {
+    QFile::remove(tree.Path(QStringLiteral("fw/Resource/avkon.r16")));
+    QFile::remove(tree.Path(QStringLiteral("fw/resource/AVKON.R01")));
+    QFile::remove(tree.Path(QStringLiteral("prog/SISDel/lang/Calc.txt")));
+    tree.MakeDir(QStringLiteral("prog/SISDel/lang/Calc.txt"));  // would fail if it were read
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> list;
+    assembler.CollectCheckedApps(Ticked({34}), ListTarget::Deletion, list);
+    EXPECT_EQ(Texts(list), QStringList{firmware + QStringLiteral("\\sys\\bin\\calc.exe")});
+}
+
+TEST_F(AssemblyTest, AnUnreadableListStopsAndKeepsWhatWasAppended) {
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> list;
+    try {
+        assembler.CollectCheckedApps(Ticked({34}, {QStringLiteral("Gone")}), ListTarget::Deletion, list);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("MyApp/Gone.txt"))) << error.Message().toStdString();
+    }
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(FormatMegabytesTest, FourSignificantDigitsThreeDecimals) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    const struct {
+        double megabytes;
+        const char* text;
+    } cases[] = {
+        {0, "0.000"},          {1.23456, "1.235"},    {12.3456, "12.350"},     {123.456, "123.500"},
+        {1234.56, "1235.000"}, {9999.4, "9999.000"},  {0.0004, "0.000"},       {0.0006, "0.001"},
+        {999.96, "1000.000"},  {9999.6, "1.000E+04"}, {12345.0, "1.235E+04"},  {2.5e6, "2.500E+06"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = static_cast<qint64>(std::llround(c.megabytes * kMiB));
+        EXPECT_EQ(FormatMegabytes(bytes, QStringLiteral(".")), QString::fromLatin1(c.text)) << c.megabytes;
+    }
+    EXPECT_EQ(FormatMegabytes(static_cast<qint64>(12.3456 * kMiB), QStringLiteral(",")), QStringLiteral("12,350"));
+    const HeldTexts texts;
+    EXPECT_EQ(FreedText(texts, 0, QStringLiteral(".")), QStringLiteral("Will be freed: 0.000 MB"));
+    EXPECT_EQ(RemovedText(texts, 57), QStringLiteral("Will be removed: 57 files"));
+}
+
+class CalculateTest : public ::testing::Test {
+protected:
+    CalculateTest() : lookup(disk) {
+        firmware = tree.Path(QStringLiteral("fw"));
+        tree.Write(QStringLiteral("fw/sys/bin/a.exe"), QByteArray(1000, 'a'));
+        tree.Write(QStringLiteral("fw/sys/bin/b.exe"), QByteArray(24, 'b'));
+        tree.Write(QStringLiteral("outside.bin"), QByteArray(5000, 'o'));
+    }
+
+    std::vector<ListEntry> Entries(std::initializer_list<const char16_t*> lines) {
+        std::vector<ListEntry> list;
+        for (const char16_t* line : lines) list.push_back({firmware, QString::fromUtf16(line)});
+        return list;
+    }
+
+    TempTree tree;
+    RealFileSystem disk;
+    FirmwareLookup lookup;
+    QString firmware;
+};
+
+TEST_F(CalculateTest, CountsListedFilesAsOftenAsListedAndNothingElse) {
+    const Estimate estimate = Calculate(Entries({u"\\SYS\\bin\\a.exe", u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe",
+                                                 u"\\sys\\bin\\missing.exe", u"\\sys\\bin", u"\\..\\outside.bin"}),
+                                        lookup);
+    EXPECT_EQ(estimate.bytes, 2024);
+    EXPECT_EQ(estimate.files, 3);
+}
+
+TEST_F(CalculateTest, CountsFilesOfTwoGibibytesAndMoreInFull) {
+    QFile big(tree.Path(QStringLiteral("fw/data/big.bin")));
+    tree.MakeDir(QStringLiteral("fw/data"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(3LL * 1024 * 1024 * 1024 + 5));  // sparse: no real space used
+    big.close();
+    const Estimate estimate = Calculate(Entries({u"\\data\\big.bin"}), lookup);
+    EXPECT_EQ(estimate.bytes, 3LL * 1024 * 1024 * 1024 + 5);
+    EXPECT_EQ(FormatMegabytes(estimate.bytes, QStringLiteral(".")), QStringLiteral("3072.000"));
+}
+
+/// Fails removals of chosen names, as a read-only folder would for a user.
+class StubbornFileSystem : public FileSystemDecorator {
+public:
+    StubbornFileSystem(FileSystem& inner, QString stuckName) : FileSystemDecorator(inner), stuck_(std::move(stuckName)) {}
+    bool RemoveFile(const QString& path) override { return !path.endsWith(stuck_) && inner_.RemoveFile(path); }
+
+private:
+    QString stuck_;
+};
+
+class DeleteTest : public CalculateTest {
+protected:
+    DeleteTest() {
+        for (const char* path : {"fw/data/system/quickoffice/licenses/AdobeIvalo/l.dat",
+                                 "fw/data/system/quickoffice/licenses/AdobeTheodore/l.dat",
+                                 "fw/data/system/quickoffice/licenses/AdobeSaga/l.dat",
+                                 "fw/data/system/quickoffice/licenses/Quickoffice62Pro/l.dat",
+                                 "fw/private/200002c3/q.dat", "fw/system/data/quickoffice/q.dat",
+                                 "fw/resource/xhtml/index.htm", "fw/RESOURCE/applicationhelps/h.hlp"}) {
+            tree.Write(QString::fromLatin1(path));
+        }
+    }
+
+    Ticks TicksOf(std::initializer_list<int> boxes) {
+        Ticks ticks;
+        for (int box : boxes) ticks.Set(box, true);
+        return ticks;
+    }
+};
+
+TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
+    const struct {
+        std::initializer_list<int> boxes;
+        std::initializer_list<const char*> gone;
+        std::initializer_list<const char*> kept;
+    } cases[] = {
+        {{}, {}, {"data/system/quickoffice/licenses/AdobeIvalo/l.dat", "private/200002c3/q.dat", "resource/xhtml/index.htm"}},
+        {{kAdobeReaderBox},
+         {"data/system/quickoffice/licenses/AdobeIvalo", "data/system/quickoffice/licenses/AdobeTheodore",
+          "data/system/quickoffice/licenses/AdobeSaga"},
+         {"data/system/quickoffice/licenses/Quickoffice62Pro/l.dat", "system/data/quickoffice/q.dat"}},
+        {{kQuickOfficeBox},
+         {"data/system/quickoffice/licenses/Quickoffice62Pro", "private/200002c3"},
+         {"data/system/quickoffice/licenses/AdobeSaga/l.dat", "system/data/quickoffice/q.dat"}},
+        {{kAdobeReaderBox, kQuickOfficeBox}, {"system/data/quickoffice", "private/200002c3"}, {}},
+        {{kHelpBox}, {"resource/xhtml", "RESOURCE/applicationhelps"}, {"private/200002c3/q.dat"}},
+    };
+    for (const auto& c : cases) {
+        TempTree fresh;
+        // Each case on its own copy of the fixture.
+        for (const QString& file : tree.Files()) fresh.Write(file, tree.Read(file));
+        const QString fw = fresh.Path(QStringLiteral("fw"));
+        FirmwareLookup freshLookup(disk);
+        const DeleteResult result = DeleteListed({{fw, QStringLiteral("\\sys\\bin\\A.EXE")}}, fw, TicksOf(c.boxes),
+                                                 freshLookup, {});
+        EXPECT_TRUE(result.Succeeded());
+        EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/sys/bin/a.exe")));
+        EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/sys/bin/b.exe")));
+        for (const char* gone : c.gone) EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/") + QString::fromLatin1(gone))) << gone;
+        for (const char* kept : c.kept) EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/") + QString::fromLatin1(kept))) << kept;
+    }
+}
+
+TEST_F(DeleteTest, ASecondDeleteIsNoFailureAndFoldersStay) {
+    const auto list = Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin", u"\\nothing\\here.txt"});
+    const Ticks ticks = TicksOf({kAdobeReaderBox, kQuickOfficeBox, kHelpBox});
+    DeleteResult first = DeleteListed(list, firmware, ticks, lookup, {});
+    EXPECT_TRUE(first.Succeeded());
+    EXPECT_EQ(first.removed.size(), 1 + 6 + 2);
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/sys/bin/b.exe")));  // the listed folder is left alone
+
+    FirmwareLookup again(disk);
+    const DeleteResult second = DeleteListed(list, firmware, ticks, again, {});
+    EXPECT_TRUE(second.Succeeded());
+    EXPECT_TRUE(second.removed.isEmpty());
+}
+
+TEST_F(DeleteTest, TellsWhichExistingFilesStayed) {
+    StubbornFileSystem stubborn(disk, QStringLiteral("/a.exe"));
+    FirmwareLookup stubbornLookup(stubborn);
+    const DeleteResult result = DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe"}), firmware, {},
+                                             stubbornLookup, {});
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.failed, QStringList{firmware + QStringLiteral("/sys/bin/a.exe")});
+    EXPECT_EQ(result.removed, QStringList{firmware + QStringLiteral("/sys/bin/b.exe")});
+    EXPECT_EQ(NotDeletedMessage(HeldTexts(), result.failed),
+              QStringLiteral("Some files could not be deleted: 1\n") + firmware + QStringLiteral("/sys/bin/a.exe"));
+}
+
+TEST_F(DeleteTest, NeverTouchesAnythingOutsideTheFirmware) {
+    tree.Write(QStringLiteral("elsewhere/keep/x.dat"));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("fw/private/link"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside.bin")), tree.Path(QStringLiteral("fw/sys/bin/out.lnk"))));
+    tree.MakeDir(QStringLiteral("fw/data/empty"));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere/keep")), tree.Path(QStringLiteral("fw/data/empty/keeplink"))));
+    const DeleteResult result = DeleteListed(
+        Entries({u"\\..\\outside.bin", u"\\sys\\..\\..\\outside.bin", u"\\private\\link\\keep\\x.dat", u"\\sys\\bin\\out.lnk"}),
+        firmware, {}, lookup, {.removeEmptyFolders = true});
+    EXPECT_EQ(result.leftAlone.size(), 4);
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("outside.bin")));
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("elsewhere/keep/x.dat")));
+    // Links are content for empty-folder removal, never a way down.
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/data/empty/keeplink")));
+}
+
+TEST(RemoveEmptyFoldersTest, RemovesEmptySubtreesDeepestFirstAndKeepsDotFiles) {
+    TempTree tree;
+    tree.MakeDir(QStringLiteral("fw/a/b/c"));
+    tree.MakeDir(QStringLiteral("fw/a/d"));
+    tree.Write(QStringLiteral("fw/keep/file.txt"));
+    tree.Write(QStringLiteral("fw/dotted/inner/.hidden"));
+    tree.MakeDir(QStringLiteral("fw/dotted/empty"));
+    tree.MakeDir(QStringLiteral("fw/.dotdir/empty"));
+    RealFileSystem disk;
+    QStringList removed;
+    const QString root = tree.Path(QStringLiteral("fw"));
+    EXPECT_FALSE(RemoveEmptyFolders(disk, root, removed));
+    EXPECT_EQ(removed, (QStringList{root + QStringLiteral("/a/b/c"), root + QStringLiteral("/a/b"), root + QStringLiteral("/a/d"),
+                                    root + QStringLiteral("/a"), root + QStringLiteral("/dotted/empty")}));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/dotted/inner/.hidden")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/.dotdir/empty")));  // dot-named: not visited
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/keep/file.txt")));
+
+    TempTree bare;
+    bare.MakeDir(QStringLiteral("fw/x/y"));
+    QStringList all;
+    EXPECT_TRUE(RemoveEmptyFolders(disk, bare.Path(QStringLiteral("fw")), all));
+    EXPECT_FALSE(bare.Exists(QStringLiteral("fw")));  // the starting folder goes too
+}
+
+TEST_F(DeleteTest, ADryRunReportsTheSameAndChangesNothing) {
+    tree.MakeDir(QStringLiteral("fw/empty/deeper"));
+    const auto list = Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe"});
+    const Ticks ticks = TicksOf({kHelpBox});
+    const QStringList before = tree.Files();
+
+    DryRunFileSystem dry(disk);
+    FirmwareLookup dryLookup(dry);
+    const DeleteResult planned = DeleteListed(list, firmware, ticks, dryLookup, {.removeEmptyFolders = true});
+    EXPECT_EQ(tree.Files(), before);
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/empty/deeper")));
+
+    const DeleteResult done = DeleteListed(list, firmware, ticks, lookup, {.removeEmptyFolders = true});
+    EXPECT_EQ(planned.removed, done.removed);
+    EXPECT_TRUE(done.removed.contains(firmware + QStringLiteral("/sys/bin")));  // emptied by the delete itself
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/empty")));
+}
+
+}  // namespace
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+TEST(RefusalTest, CommandsNeedAFirmwareFolderAndDeleteAList) {
+    EXPECT_EQ(FirmwareRefusal(QString()), Refusal::NoFirmwarePath);
+    EXPECT_EQ(FirmwareRefusal(QStringLiteral("/fw")), Refusal::None);
+    EXPECT_EQ(DeleteRefusal(true, QString()), Refusal::EmptyDeletionList);
+    EXPECT_EQ(DeleteRefusal(false, QString()), Refusal::NoFirmwarePath);
+    EXPECT_EQ(DeleteRefusal(false, QStringLiteral("/fw")), Refusal::None);
+}
+
+}  // namespace
+}  // namespace vestrane
