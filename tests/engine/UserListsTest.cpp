@@ -1,6 +1,9 @@
+#include "engine/Assembly.h"
+#include "engine/Removal.h"
 #include "engine/UserLists.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
 #include "support/TempTree.h"
 
@@ -372,6 +375,50 @@ TEST(FindUserListsTest, ANewListIsAppendedAfterTheOnesAlreadyHeld) {
     CreateUserList(disk, program, QStringLiteral("Zeta"), tree.Path(QStringLiteral("app")), true);
     MergeUserLists(held, FindUserLists(disk, program));
     EXPECT_EQ(held, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta"), QStringLiteral("Beta")})) << Show(held);
+}
+
+TEST(UserListRemovalTest, ACreatedListIsMeasuredAndDeletedLikeACatalogueApplication) {
+    TempTree tree;
+    RealFileSystem disk;
+    const ProgramFolder program(tree.Path(QStringLiteral("prog")));
+    // The application as unpacked: one language of its resources is enough,
+    // the language list stands for all of them.
+    for (const char* file : {"app/sys/bin/mine.exe", "app/private/1234/data.dat", "app/resource/apps/mine.r01"})
+        tree.Write(QString::fromUtf8(file));
+    const CreatedList created = CreateUserList(disk, program, QStringLiteral("Mine"), tree.Path(QStringLiteral("app")), true);
+    ASSERT_EQ(created.problem, CreateListProblem::None);
+
+    tree.Write(QStringLiteral("fw/resource/avkon.r01"));
+    tree.Write(QStringLiteral("fw/resource/avkon.r16"));
+    tree.Write(QStringLiteral("fw/sys/bin/mine.exe"), QByteArray(100, 'x'));
+    tree.Write(QStringLiteral("fw/private/1234/data.dat"), QByteArray(50, 'x'));
+    tree.Write(QStringLiteral("fw/resource/apps/mine.r01"), QByteArray(10, 'x'));
+    tree.Write(QStringLiteral("fw/resource/apps/mine.r16"), QByteArray(20, 'x'));
+    tree.Write(QStringLiteral("fw/resource/apps/other.r01"));
+    tree.Write(QStringLiteral("fw/sys/bin/other.exe"));
+    const QString firmware = tree.Path(QStringLiteral("fw"));
+    const Selection selection{Ticks(), FindUserLists(disk, program)};
+    ASSERT_EQ(selection.userLists, QStringList{QStringLiteral("Mine")});
+
+    FirmwareLookup lookup(disk);
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> estimateList;
+    assembler.CollectCheckedApps(selection, ListTarget::Estimate, estimateList);
+    const Estimate estimate = Calculate(estimateList, lookup);
+    EXPECT_EQ(estimate.bytes, 180);
+    EXPECT_EQ(estimate.files, 4);
+
+    std::vector<ListEntry> deletionList;
+    assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
+    const DeleteResult result = DeleteListed(deletionList, firmware, selection.ticks, lookup, DeleteOptions{});
+    EXPECT_TRUE(result.Succeeded()) << Show(result.failed);
+    QStringList left;
+    for (const QString& file : tree.Files()) {
+        if (file.startsWith(QStringLiteral("fw/"))) left.append(file);
+    }
+    EXPECT_EQ(left, (QStringList{QStringLiteral("fw/resource/apps/other.r01"), QStringLiteral("fw/resource/avkon.r01"),
+                                 QStringLiteral("fw/resource/avkon.r16"), QStringLiteral("fw/sys/bin/other.exe")}))
+        << Show(left);
 }
 
 }  // namespace
