@@ -1,0 +1,84 @@
+#include "archiver/EntryName.h"
+
+#include <gtest/gtest.h>
+
+namespace vestrane::archiver {
+namespace {
+
+using Parts = std::vector<std::string>;
+
+TEST(CheckEntryName, SplitsGoodNamesAndRefusesThoseThatCouldLeaveTheFolder) {
+    struct Case {
+        std::string name;
+        Parts parts;     // expected components when accepted
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a.txt", {"a.txt"}, false},
+        {"sys/bin/a.txt", {"sys", "bin", "a.txt"}, false},
+        {"dir/", {"dir"}, false},
+        {"./a//b/./c", {"a", "b", "c"}, false},
+        {"win\\style\\name.txt", {"win", "style", "name.txt"}, false},
+        {"..a/b..", {"..a", "b.."}, false},
+        {"with space/\"quoted\" 'x'", {"with space", "\"quoted\" 'x'"}, false},
+        {"表だよ/𝒻𝒾𝓁𝑒.txt", {"表だよ", "𝒻𝒾𝓁𝑒.txt"}, false},
+        {"./", {}, false},
+        {"", {}, true},
+        {"/abs", {}, true},
+        {"//server/share", {}, true},
+        {"\\abs", {}, true},
+        {"C:/drive.txt", {}, true},
+        {"c:relative.txt", {}, true},
+        {"..", {}, true},
+        {"../evil", {}, true},
+        {"a/../../x", {}, true},
+        {"a/..", {}, true},
+        {"sub\\..\\..\\win.txt", {}, true},
+        {"ok/..\\x", {}, true},
+    };
+    for (const Case& c : cases) {
+        const CheckedName checked = CheckEntryName(c.name);
+        EXPECT_EQ(!checked.refusal.empty(), c.refused) << c.name;
+        if (!c.refused) {
+            EXPECT_EQ(checked.components, c.parts) << c.name;
+        }
+    }
+}
+
+TEST(CheckLinkTarget, AcceptsOnlyTargetsThatStayBelowTheFolder) {
+    struct Case {
+        Parts link;
+        std::string target;
+        const char* expected;  // nullptr: refused
+    };
+    const std::vector<Case> cases = {
+        {{"l"}, "file.txt", "file.txt"},
+        {{"l"}, "./dir/file.txt", "dir/file.txt"},
+        {{"d", "l"}, "../file.txt", "../file.txt"},
+        {{"d", "e", "l"}, "../../file.txt", "../../file.txt"},
+        {{"d", "l"}, "..\\win\\file.txt", "../win/file.txt"},
+        {{"l"}, ".", "."},
+        {{"l"}, "../outside", nullptr},
+        {{"d", "l"}, "../../outside", nullptr},
+        {{"l"}, "/etc", nullptr},
+        {{"l"}, "\\etc", nullptr},
+        {{"l"}, "C:\\Windows", nullptr},
+        {{"l"}, "", nullptr},
+        // The ".." would climb from wherever "b" leads; "b" may be a later link.
+        {{"l"}, "b/../x", nullptr},
+        {{"d", "l"}, "../b/../x", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string refusal;
+        const std::optional<std::string> checked = CheckLinkTarget(c.link, c.target, refusal);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(checked.has_value()) << c.target << " -> " << checked.value_or("");
+            EXPECT_FALSE(refusal.empty()) << c.target;
+        } else {
+            EXPECT_EQ(checked.value_or("<refused: " + refusal + ">"), c.expected) << c.target;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vestrane::archiver

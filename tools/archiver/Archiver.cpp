@@ -1,0 +1,833 @@
+#include "Archiver.h"
+
+#include "EntryName.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace vestrane::archiver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
+}
+
+int Severity(ExitCode code) {
+    switch (code) {
+        case ExitCode::Success: return 0;
+        case ExitCode::Warning: return 1;
+        case ExitCode::NoFiles: return 2;
+        case ExitCode::Fatal: return 3;
+        case ExitCode::Usage: return 4;
+    }
+    return 4;
+}
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        Reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    ~UniqueFd() { Reset(); }
+
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    /// Closes and reports the error of close() itself, which is where a full
+    /// disk may first show on some file systems.
+    int Close() {
+        const int rc = ::close(std::exchange(fd_, -1));
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// libarchive converts names between UTF-8 and the current locale's character
+// set; under the "C" locale of a bare CI shell that conversion fails for every
+// non-ASCII name. Switching only this thread keeps callers' locale untouched.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale() {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            locale_ = ::newlocale(LC_CTYPE_MASK, name, nullptr);
+            if (locale_ != nullptr) break;
+        }
+        if (locale_ != nullptr) previous_ = ::uselocale(locale_);
+    }
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+    ~ScopedUtf8Locale() {
+        if (locale_ == nullptr) return;
+        ::uselocale(previous_);
+        ::freelocale(locale_);
+    }
+
+private:
+    locale_t locale_ = nullptr;
+    locale_t previous_ = nullptr;
+};
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryFree {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+using ReadHandle = std::unique_ptr<archive, ReadFree>;
+using WriteHandle = std::unique_ptr<archive, WriteFree>;
+using EntryHandle = std::unique_ptr<archive_entry, EntryFree>;
+
+std::string ArchiveError(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? text : "unknown error";
+}
+
+std::string EntryName(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
+    if (const char* native = archive_entry_pathname(entry)) return native;
+    return {};
+}
+
+const char* HardLinkTarget(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_hardlink_utf8(entry)) return utf8;
+    return archive_entry_hardlink(entry);
+}
+
+const char* SymlinkTarget(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_symlink_utf8(entry)) return utf8;
+    return archive_entry_symlink(entry);
+}
+
+// The formats a backup may come in: our own zip, RAR 4/5 from Windows, and
+// 7z and tar, which other archivers write.
+ReadHandle OpenReader(const fs::path& path, std::string& error) {
+    ReadHandle reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    archive_read_support_format_7zip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    if (archive_read_open_filename(reader.get(), path.c_str(), kBufferSize) != ARCHIVE_OK) {
+        error = ArchiveError(reader.get());
+        return {};
+    }
+    return reader;
+}
+
+std::string JoinComponents(const std::vector<std::string>& components, size_t count) {
+    std::string joined;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) joined += '/';
+        joined += components[i];
+    }
+    return joined;
+}
+
+void FsyncFolder(const fs::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid()) ::fsync(fd.Get());
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- adding
+
+struct SourceItem {
+    std::string name;  // relative to the added folder, "/" separators
+    fs::path path;
+    mode_t type = 0;   // S_IFREG, S_IFDIR or S_IFLNK
+    std::string linkTarget;
+};
+
+class Collector {
+public:
+    Collector(Result& result, const struct stat* archiveInfo) : result_(result), archive_(archiveInfo) {}
+
+    void Walk(const fs::path& folder, const std::string& prefix) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) {
+            result_.Report(ExitCode::Warning,
+                           folder.string() + ": cannot read the folder (" + ErrnoText(errno) + "); left out");
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* item = ::readdir(dir)) {
+            const std::string name = item->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+        for (const std::string& name : names) Visit(folder / name, prefix + name);
+    }
+
+    std::vector<SourceItem> Take() { return std::move(items_); }
+
+private:
+    void Visit(const fs::path& path, const std::string& name) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            result_.Report(ExitCode::Warning, path.string() + ": " + ErrnoText(errno) + "; left out");
+            return;
+        }
+        // The archive may lie inside the folder it is fed from; it must not swallow itself.
+        if (archive_ != nullptr && info.st_dev == archive_->st_dev && info.st_ino == archive_->st_ino) return;
+        SourceItem item{name, path, info.st_mode & S_IFMT, {}};
+        if (S_ISDIR(info.st_mode)) {
+            items_.push_back(item);
+            Walk(path, name + '/');
+            return;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+            const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+            if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+                result_.Report(ExitCode::Warning, path.string() + ": cannot read the link; left out");
+                return;
+            }
+            target.resize(static_cast<size_t>(length));
+            item.linkTarget = std::move(target);
+            items_.push_back(std::move(item));
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            result_.Report(ExitCode::Warning, path.string() + ": not a file, folder or link; left out");
+            return;
+        }
+        // Opened once here so that a file we cannot read is known before any
+        // old entry of the same name is dropped from the archive.
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Valid()) {
+            result_.Report(ExitCode::Warning,
+                           path.string() + ": cannot open (" + ErrnoText(errno) + "); left out and kept");
+            return;
+        }
+        items_.push_back(std::move(item));
+    }
+
+    Result& result_;
+    const struct stat* archive_;
+    std::vector<SourceItem> items_;
+};
+
+std::string NameKey(std::string name) {
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    while (name.rfind("./", 0) == 0) name.erase(0, 2);
+    return name;
+}
+
+void SetTimes(archive_entry* entry, const struct stat& info) {
+    archive_entry_set_mtime(entry, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+class ZipWriter {
+public:
+    ZipWriter(int fd, const std::string& archiveName, Result& result)
+        : writer_(archive_write_new()), archiveName_(archiveName), result_(result) {
+        archive* w = writer_.get();
+        // Names are always stored as UTF-8 and flagged so, whatever the locale.
+        if (archive_write_set_format_zip(w) != ARCHIVE_OK ||
+            archive_write_zip_set_compression_deflate(w) != ARCHIVE_OK ||
+            archive_write_set_options(w, "zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
+            archive_write_set_bytes_in_last_block(w, 1) != ARCHIVE_OK ||
+            archive_write_open_fd(w, fd) != ARCHIVE_OK) {
+            Fail(archiveName_ + ": cannot start writing (" + ArchiveError(w) + ")");
+        }
+    }
+
+    bool Ok() const { return ok_; }
+
+    /// Copies every entry of `reader` except those named in `replaced`.
+    bool CopyEntries(archive* reader, const std::set<std::string>& replaced) {
+        std::array<char, kBufferSize> buffer{};
+        while (ok_) {
+            archive_entry* in = nullptr;
+            const int rc = archive_read_next_header(reader, &in);
+            if (rc == ARCHIVE_EOF) break;
+            if (rc != ARCHIVE_OK) return Damaged(ArchiveError(reader));
+            const std::string name = EntryName(in);
+            if (name.empty()) return Damaged("an entry has no readable name");
+            if (replaced.count(NameKey(name)) != 0) continue;
+            if (HardLinkTarget(in) != nullptr) {
+                return Fail(archiveName_ + ": the hard link " + Quoted(name) +
+                            " cannot be kept in a zip archive; the archive is left as it is");
+            }
+            mode_t type = archive_entry_filetype(in);
+            if (type == 0) type = AE_IFREG;
+            if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) {
+                return Fail(archiveName_ + ": the entry " + Quoted(name) +
+                            " is of a kind a zip archive cannot hold; the archive is left as it is");
+            }
+            EntryHandle out(archive_entry_new());
+            archive_entry_update_pathname_utf8(out.get(), name.c_str());
+            archive_entry_set_filetype(out.get(), type);
+            archive_entry_set_perm(out.get(), archive_entry_perm(in));
+            if (archive_entry_mtime_is_set(in)) {
+                archive_entry_set_mtime(out.get(), archive_entry_mtime(in), archive_entry_mtime_nsec(in));
+            }
+            if (type == AE_IFLNK) {
+                const char* target = SymlinkTarget(in);
+                archive_entry_update_symlink_utf8(out.get(), target != nullptr ? target : "");
+                archive_entry_set_size(out.get(), 0);
+            } else if (type == AE_IFDIR) {
+                archive_entry_set_size(out.get(), 0);
+            } else if (archive_entry_size_is_set(in)) {
+                archive_entry_set_size(out.get(), archive_entry_size(in));
+            }
+            if (!WriteHeader(out.get(), name)) return false;
+            while (true) {
+                const la_ssize_t got = archive_read_data(reader, buffer.data(), buffer.size());
+                if (got == 0) break;
+                if (got < 0) return Damaged(Quoted(name) + ": " + ArchiveError(reader));
+                if (!WriteData(buffer.data(), static_cast<size_t>(got), name)) return false;
+            }
+            if (!FinishEntry(name)) return false;
+        }
+        return ok_;
+    }
+
+    bool AddItem(const SourceItem& item) {
+        EntryHandle entry(archive_entry_new());
+        archive_entry_update_pathname_utf8(entry.get(), item.name.c_str());
+        struct stat info {};
+        if (item.type == S_IFREG) return AddFile(item, entry.get());
+        if (::lstat(item.path.c_str(), &info) != 0 || (info.st_mode & S_IFMT) != item.type) {
+            return Fail(item.path.string() + ": changed while being archived; the archive is left as it is");
+        }
+        archive_entry_set_filetype(entry.get(), item.type == S_IFDIR ? AE_IFDIR : AE_IFLNK);
+        archive_entry_set_perm(entry.get(), info.st_mode & 07777);
+        archive_entry_set_size(entry.get(), 0);
+        SetTimes(entry.get(), info);
+        if (item.type == S_IFLNK) archive_entry_update_symlink_utf8(entry.get(), item.linkTarget.c_str());
+        return WriteHeader(entry.get(), item.name) && FinishEntry(item.name);
+    }
+
+    bool Close() {
+        if (ok_ && archive_write_close(writer_.get()) != ARCHIVE_OK) {
+            Fail(archiveName_ + ": cannot finish the archive (" + ArchiveError(writer_.get()) + ")");
+        }
+        writer_.reset();
+        return ok_;
+    }
+
+private:
+    bool AddFile(const SourceItem& item, archive_entry* entry) {
+        const std::string where = item.path.string();
+        UniqueFd fd(::open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            return Fail(where + ": changed while being archived; the archive is left as it is");
+        }
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, info.st_mode & 07777);
+        archive_entry_set_size(entry, info.st_size);
+        SetTimes(entry, info);
+        if (!WriteHeader(entry, item.name)) return false;
+        std::array<char, kBufferSize> buffer{};
+        off_t total = 0;
+        while (true) {
+            const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
+            if (got == 0) break;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return Fail(where + ": read error (" + ErrnoText(errno) + "); the archive is left as it is");
+            }
+            total += got;
+            if (total > info.st_size) break;
+            if (!WriteData(buffer.data(), static_cast<size_t>(got), item.name)) return false;
+        }
+        if (total != info.st_size) {
+            return Fail(where + ": changed size while being archived; the archive is left as it is");
+        }
+        return FinishEntry(item.name);
+    }
+
+    bool WriteHeader(archive_entry* entry, const std::string& name) {
+        if (archive_write_header(writer_.get(), entry) == ARCHIVE_OK) return true;
+        return Fail(archiveName_ + ": cannot store " + Quoted(name) + " (" + ArchiveError(writer_.get()) + ")");
+    }
+
+    bool WriteData(const char* data, size_t size, const std::string& name) {
+        if (archive_write_data(writer_.get(), data, size) == static_cast<la_ssize_t>(size)) return true;
+        return Fail(archiveName_ + ": cannot store " + Quoted(name) + " (" + ArchiveError(writer_.get()) + ")");
+    }
+
+    bool FinishEntry(const std::string& name) {
+        if (archive_write_finish_entry(writer_.get()) == ARCHIVE_OK) return true;
+        return Fail(archiveName_ + ": cannot store " + Quoted(name) + " (" + ArchiveError(writer_.get()) + ")");
+    }
+
+    bool Damaged(const std::string& detail) {
+        return Fail(archiveName_ + ": the existing archive cannot be read (" + detail +
+                    "); it is left as it is and nothing was added");
+    }
+
+    bool Fail(std::string message) {
+        if (ok_) result_.Report(ExitCode::Fatal, std::move(message));
+        ok_ = false;
+        return false;
+    }
+
+    WriteHandle writer_;
+    std::string archiveName_;
+    Result& result_;
+    bool ok_ = true;
+};
+
+// The new archive is built beside the old one, so that the final rename
+// stays on one file system and replaces the old archive in one step.
+class TempArchive {
+public:
+    explicit TempArchive(const fs::path& archive) {
+        std::string pattern = archive.string() + ".tmp-XXXXXX";
+        fd_.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (fd_.Valid()) path_ = pattern;
+        else error_ = errno;
+    }
+    TempArchive(const TempArchive&) = delete;
+    TempArchive& operator=(const TempArchive&) = delete;
+    ~TempArchive() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+
+    bool Valid() const { return fd_.Valid(); }
+    int Error() const { return error_; }
+    int Fd() const { return fd_.Get(); }
+
+    /// Flushes, closes and renames over `archive`; 0 or the errno of the failing step.
+    int Commit(const fs::path& archive, mode_t mode) {
+        if (::fchmod(fd_.Get(), mode) != 0 || ::fsync(fd_.Get()) != 0) return errno;
+        if (const int error = fd_.Close(); error != 0) return error;
+        if (::rename(path_.c_str(), archive.c_str()) != 0) return errno;
+        path_.clear();
+        FsyncFolder(archive.parent_path());
+        return 0;
+    }
+
+private:
+    UniqueFd fd_;
+    std::string path_;
+    int error_ = 0;
+};
+
+void DeleteAdded(const std::vector<SourceItem>& added, std::vector<SourceItem> folders, Result& result) {
+    for (const SourceItem& item : added) {
+        if (item.type == S_IFDIR) continue;
+        if (::unlink(item.path.c_str()) != 0 && errno != ENOENT) {
+            result.Report(ExitCode::Warning, item.path.string() + ": archived, but cannot be deleted (" +
+                                                 ErrnoText(errno) + ")");
+        }
+    }
+    // Children sort after their parents, so the reverse order empties bottom-up.
+    std::sort(folders.begin(), folders.end(),
+              [](const SourceItem& a, const SourceItem& b) { return a.name > b.name; });
+    for (const SourceItem& folder : folders) {
+        if (::rmdir(folder.path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {
+            result.Report(ExitCode::Warning, folder.path.string() + ": cannot delete the emptied folder (" +
+                                                 ErrnoText(errno) + ")");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- extracting
+
+enum class Outcome { Done, Refused, Stop };
+
+class Destination {
+public:
+    Destination(UniqueFd root, archive* reader, Result& result)
+        : root_(std::move(root)), reader_(reader), result_(result) {}
+
+    Outcome Extract(archive_entry* entry, const std::string& name) {
+        const CheckedName checked = CheckEntryName(name);
+        if (!checked.refusal.empty()) return Refuse(name, checked.refusal);
+        const std::vector<std::string>& parts = checked.components;
+        if (const char* target = HardLinkTarget(entry)) {
+            if (parts.empty()) return Refuse(name, "a link cannot replace the extraction folder");
+            return HardLink(parts, name, target);
+        }
+        switch (archive_entry_filetype(entry)) {
+            case AE_IFDIR: return Folder(parts, name, entry);
+            case AE_IFLNK:
+                if (parts.empty()) return Refuse(name, "a link cannot replace the extraction folder");
+                return Symlink(parts, name, entry);
+            case 0:
+            case AE_IFREG:
+                if (parts.empty()) return Refuse(name, "a file cannot replace the extraction folder");
+                return File(parts, name, entry);
+            default: return Refuse(name, "an entry of a kind that is not extracted");
+        }
+    }
+
+    /// Folder times last: writing the folders' contents changed them.
+    void ApplyFolderTimes() {
+        for (const auto& [parts, time] : folderTimes_) {
+            std::string error;
+            const UniqueFd fd = OpenFolder(parts, parts.size(), false, error);
+            const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, time};
+            if (fd.Valid()) ::futimens(fd.Get(), times.data());
+        }
+    }
+
+private:
+    Outcome Refuse(const std::string& name, const std::string& why) {
+        result_.Report(ExitCode::Warning, Quoted(name) + ": refused, " + why);
+        return Outcome::Refused;
+    }
+
+    Outcome Failed(const std::string& name, const std::string& why) {
+        result_.Report(ExitCode::Warning, Quoted(name) + ": not extracted, " + why);
+        return Outcome::Refused;
+    }
+
+    // Walks down from the extraction folder one component at a time without
+    // following links, so no entry is ever written through a link on disk.
+    UniqueFd OpenFolder(const std::vector<std::string>& parts, size_t count, bool create, std::string& error) const {
+        UniqueFd current(::fcntl(root_.Get(), F_DUPFD_CLOEXEC, 0));
+        for (size_t i = 0; i < count && current.Valid(); ++i) {
+            const char* part = parts[i].c_str();
+            constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int fd = ::openat(current.Get(), part, flags);
+            if (fd < 0 && errno == ENOENT && create) {
+                if (::mkdirat(current.Get(), part, 0755) != 0 && errno != EEXIST) {
+                    error = "cannot create the folder " + Quoted(JoinComponents(parts, i + 1)) + " (" +
+                            ErrnoText(errno) + ")";
+                    return {};
+                }
+                fd = ::openat(current.Get(), part, flags);
+            }
+            if (fd < 0) {
+                const int openError = errno;
+                const std::string prefix = Quoted(JoinComponents(parts, i + 1));
+                struct stat info {};
+                if (::fstatat(current.Get(), part, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+                    error = prefix + " is a symbolic link, and nothing is written through one";
+                } else if (openError == ENOTDIR) {
+                    error = prefix + " is not a folder";
+                } else {
+                    error = "cannot open the folder " + prefix + " (" + ErrnoText(openError) + ")";
+                }
+                return {};
+            }
+            current.Reset(fd);
+        }
+        return current;
+    }
+
+    std::string TempName() {
+        return ".vestrane-rar-" + std::to_string(::getpid()) + "-" + std::to_string(++tempCounter_) + ".part";
+    }
+
+    // Puts the temporary object `temp` in place of `leaf`: a rename replaces a
+    // file or link there (never what a link points to) in one step.
+    Outcome Replace(int folder, const std::string& temp, const std::string& leaf, const std::string& name) {
+        const bool renamed = ::renameat(folder, temp.c_str(), folder, leaf.c_str()) == 0;
+        const int error = errno;
+        // rename() leaves both names when they are already links to one file.
+        ::unlinkat(folder, temp.c_str(), 0);
+        if (renamed) return Outcome::Done;
+        if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
+            return Failed(name, "a folder of that name is in the way");
+        }
+        return Failed(name, ErrnoText(error));
+    }
+
+    static timespec MtimeOf(archive_entry* entry) {
+        return timespec{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)};
+    }
+
+    Outcome Folder(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry) {
+        if (parts.empty()) return Outcome::Done;
+        std::string error;
+        if (!OpenFolder(parts, parts.size(), true, error).Valid()) return Failed(name, error);
+        if (archive_entry_mtime_is_set(entry)) folderTimes_.emplace_back(parts, MtimeOf(entry));
+        return Outcome::Done;
+    }
+
+    Outcome File(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry) {
+        std::string error;
+        const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
+        if (!folder.Valid()) return Failed(name, error);
+        mode_t mode = archive_entry_perm(entry) & 0777;
+        if (mode == 0) mode = 0644;
+        std::string temp;
+        UniqueFd out;
+        for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
+            temp = TempName();
+            out.Reset(::openat(folder.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (!out.Valid() && errno != EEXIST) break;
+        }
+        if (!out.Valid()) return Failed(name, "cannot create a file (" + ErrnoText(errno) + ")");
+
+        std::array<char, kBufferSize> buffer{};
+        while (true) {
+            const la_ssize_t got = archive_read_data(reader_, buffer.data(), buffer.size());
+            if (got == 0) break;
+            if (got < 0) {
+                ::unlinkat(folder.Get(), temp.c_str(), 0);
+                if (got == ARCHIVE_FATAL) {
+                    result_.Report(ExitCode::Fatal, Quoted(name) + ": the archive is damaged (" +
+                                                        ArchiveError(reader_) + "); extraction stopped");
+                    return Outcome::Stop;
+                }
+                return Failed(name, "its data is damaged (" + ArchiveError(reader_) + ")");
+            }
+            if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(got))) {
+                const int writeError = errno;
+                ::unlinkat(folder.Get(), temp.c_str(), 0);
+                return Failed(name, "write error (" + ErrnoText(writeError) + ")");
+            }
+        }
+        if (archive_entry_mtime_is_set(entry)) {
+            const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, MtimeOf(entry)};
+            ::futimens(out.Get(), times.data());
+        }
+        if (const int closeError = out.Close(); closeError != 0) {
+            ::unlinkat(folder.Get(), temp.c_str(), 0);
+            return Failed(name, "write error (" + ErrnoText(closeError) + ")");
+        }
+        return Replace(folder.Get(), temp, parts.back(), name);
+    }
+
+    Outcome Symlink(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry) {
+        const char* rawTarget = SymlinkTarget(entry);
+        std::string refusal;
+        const std::optional<std::string> target = CheckLinkTarget(parts, rawTarget != nullptr ? rawTarget : "", refusal);
+        if (!target) return Refuse(name, refusal + " (" + Quoted(rawTarget != nullptr ? rawTarget : "") + ")");
+        std::string error;
+        const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
+        if (!folder.Valid()) return Failed(name, error);
+        std::string temp;
+        int rc = -1;
+        for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
+            temp = TempName();
+            rc = ::symlinkat(target->c_str(), folder.Get(), temp.c_str());
+            if (rc != 0 && errno != EEXIST) break;
+        }
+        if (rc != 0) return Failed(name, "cannot create the link (" + ErrnoText(errno) + ")");
+        if (archive_entry_mtime_is_set(entry)) {
+            const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, MtimeOf(entry)};
+            ::utimensat(folder.Get(), temp.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
+        }
+        return Replace(folder.Get(), temp, parts.back(), name);
+    }
+
+    Outcome HardLink(const std::vector<std::string>& parts, const std::string& name, const char* rawTarget) {
+        const CheckedName target = CheckEntryName(rawTarget);
+        if (!target.refusal.empty()) return Refuse(name, "hard link to a " + target.refusal + " (" + Quoted(rawTarget) + ")");
+        if (target.components.empty()) return Refuse(name, "hard link to the extraction folder");
+        std::string error;
+        const UniqueFd targetFolder = OpenFolder(target.components, target.components.size() - 1, false, error);
+        if (!targetFolder.Valid()) return Failed(name, "hard link target: " + error);
+        const std::string& targetLeaf = target.components.back();
+        struct stat info {};
+        if (::fstatat(targetFolder.Get(), targetLeaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return Failed(name, "its hard link target " + Quoted(rawTarget) + " was not extracted");
+        }
+        if (S_ISDIR(info.st_mode)) return Refuse(name, "hard link to a folder");
+        const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
+        if (!folder.Valid()) return Failed(name, error);
+        std::string temp;
+        int rc = -1;
+        for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
+            temp = TempName();
+            rc = ::linkat(targetFolder.Get(), targetLeaf.c_str(), folder.Get(), temp.c_str(), 0);
+            if (rc != 0 && errno != EEXIST) break;
+        }
+        if (rc != 0) return Failed(name, "cannot create the hard link (" + ErrnoText(errno) + ")");
+        return Replace(folder.Get(), temp, parts.back(), name);
+    }
+
+    UniqueFd root_;
+    archive* reader_;
+    Result& result_;
+    std::vector<std::pair<std::vector<std::string>, timespec>> folderTimes_;
+    unsigned long tempCounter_ = 0;
+};
+
+}  // namespace
+
+void Result::Report(ExitCode severity, std::string message) {
+    if (Severity(severity) > Severity(code)) code = severity;
+    messages.push_back(std::move(message));
+}
+
+fs::path MaskFolder(std::string_view mask) {
+    std::string folder(mask);
+    if (folder == "*") return ".";
+    if (folder.size() >= 2 && folder.back() == '*' && (folder[folder.size() - 2] == '/' || folder[folder.size() - 2] == '\\')) {
+        folder.resize(folder.size() - 2);
+        if (folder.empty()) folder = "/";
+    }
+    return folder;
+}
+
+Result AddToArchive(const fs::path& archive, const fs::path& folder, bool deleteAdded) {
+    const ScopedUtf8Locale locale;
+    Result result;
+    std::error_code ec;
+    const fs::path archivePath = fs::absolute(archive, ec);
+    const fs::path source = fs::absolute(folder, ec);
+    const std::string archiveName = archive.string();
+
+    struct stat info {};
+    const fs::path archiveFolder = archivePath.parent_path();
+    if (::stat(archiveFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        result.Report(ExitCode::Fatal, archiveName + ": cannot create the archive, the folder " +
+                                           Quoted(archiveFolder.string()) + " does not exist");
+        return result;
+    }
+    struct stat archiveInfo {};
+    const bool exists = ::stat(archivePath.c_str(), &archiveInfo) == 0;
+    if (!exists && errno != ENOENT) {
+        result.Report(ExitCode::Fatal, archiveName + ": " + ErrnoText(errno));
+        return result;
+    }
+    if (exists && !S_ISREG(archiveInfo.st_mode)) {
+        result.Report(ExitCode::Fatal, archiveName + ": exists and is not an archive file");
+        return result;
+    }
+    if (::stat(source.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        result.Report(ExitCode::NoFiles, source.string() + ": no such folder, no files to add");
+        return result;
+    }
+
+    Collector collector(result, exists ? &archiveInfo : nullptr);
+    collector.Walk(source, "");
+    std::vector<SourceItem> items = collector.Take();
+    if (items.empty()) {
+        result.Report(ExitCode::NoFiles, source.string() + ": no files to add");
+        return result;
+    }
+    std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.name < b.name; });
+    std::set<std::string> newNames;
+    for (const SourceItem& item : items) newNames.insert(item.name);
+
+    TempArchive temp(archivePath);
+    if (!temp.Valid()) {
+        result.Report(ExitCode::Fatal, archiveName + ": cannot create a temporary file beside it (" +
+                                           ErrnoText(temp.Error()) + ")");
+        return result;
+    }
+    ZipWriter writer(temp.Fd(), archiveName, result);
+    if (writer.Ok() && exists) {
+        std::string error;
+        const ReadHandle reader = OpenReader(archivePath, error);
+        if (!reader) {
+            result.Report(ExitCode::Fatal, archiveName + ": the existing archive cannot be read (" + error +
+                                               "); it is left as it is and nothing was added");
+            return result;
+        }
+        writer.CopyEntries(reader.get(), newNames);
+    }
+    for (const SourceItem& item : items) {
+        if (!writer.Ok() || !writer.AddItem(item)) break;
+    }
+    if (!writer.Close()) return result;
+
+    const mode_t mode = exists ? (archiveInfo.st_mode & 07777) : 0644;
+    if (const int error = temp.Commit(archivePath, mode); error != 0) {
+        result.Report(ExitCode::Fatal, archiveName + ": cannot write the archive (" + ErrnoText(error) +
+                                           "); the old archive is left as it was");
+        return result;
+    }
+    if (deleteAdded) {
+        std::vector<SourceItem> folders;
+        std::copy_if(items.begin(), items.end(), std::back_inserter(folders),
+                     [](const SourceItem& item) { return item.type == S_IFDIR; });
+        DeleteAdded(items, std::move(folders), result);
+    }
+    return result;
+}
+
+Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
+    const ScopedUtf8Locale locale;
+    Result result;
+    const std::string archiveName = archive.string();
+    std::error_code ec;
+    const fs::path archivePath = fs::absolute(archive, ec);
+    std::string error;
+    const ReadHandle reader = OpenReader(archivePath, error);
+    if (!reader) {
+        result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + error + ")");
+        return result;
+    }
+    fs::create_directories(destination, ec);
+    // The extraction folder's own path may pass through links (the caller
+    // chose it); only what lies below it is guarded.
+    UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.Valid()) {
+        result.Report(ExitCode::Fatal, destination.string() + ": cannot open the destination folder (" +
+                                           ErrnoText(errno) + ")");
+        return result;
+    }
+    Destination target(std::move(root), reader.get(), result);
+    while (true) {
+        archive_entry* entry = nullptr;
+        const int rc = archive_read_next_header(reader.get(), &entry);
+        if (rc == ARCHIVE_EOF) break;
+        if (rc == ARCHIVE_FATAL || entry == nullptr) {
+            result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" + ArchiveError(reader.get()) +
+                                               "); extraction stopped");
+            break;
+        }
+        const std::string name = EntryName(entry);
+        if (rc != ARCHIVE_OK) {
+            result.Report(ExitCode::Warning, Quoted(name) + ": not extracted (" + ArchiveError(reader.get()) + ")");
+            continue;
+        }
+        if (target.Extract(entry, name) == Outcome::Stop) break;
+    }
+    target.ApplyFolderTimes();
+    return result;
+}
+
+}  // namespace vestrane::archiver

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestrane::archiver {
+
+/// Exit statuses of vestrane-rar, in the manner of RAR command-line archivers.
+enum class ExitCode : int {
+    Success = 0,
+    Warning = 1,   ///< the command ran, but some items were refused or could not be handled
+    Fatal = 2,     ///< the command failed; for an add, the archive is as it was
+    Usage = 7,     ///< the command line is not one of the two accepted forms
+    NoFiles = 10,  ///< an add found nothing to add; no archive was written
+};
+
+/// What a command did: its exit status and the lines to show on stderr
+/// (one per problem, each naming the file or entry concerned).
+struct Result {
+    ExitCode code = ExitCode::Success;
+    std::vector<std::string> messages;
+
+    bool Succeeded() const { return code == ExitCode::Success; }
+    /// Records a problem; the exit status becomes the more serious of the two.
+    void Report(ExitCode severity, std::string message);
+};
+
+/// The folder a mask stands for: "FOLDER/*", "FOLDER\*" or a plain FOLDER.
+std::filesystem::path MaskFolder(std::string_view mask);
+
+/// Adds everything under `folder` (recursively; links are stored as links,
+/// never followed) to the zip archive `archive`, under names relative to
+/// `folder` with "/" separators, folders included. Entries of an existing
+/// archive are kept unless a new entry has the same name. The archive is
+/// rewritten into a temporary file beside it that replaces it only once
+/// complete and flushed; an existing archive that cannot be read completely
+/// is left as it is and the command fails. With `deleteAdded`, the files and
+/// links that went into the archive are deleted afterwards, then the folders
+/// under `folder` that became empty; `folder` itself stays. Files that cannot
+/// be opened are left out, reported and kept (Warning). Nothing to add:
+/// NoFiles, no archive written. The archive's folder must exist.
+Result AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                    bool deleteAdded);
+
+/// Extracts every entry of `archive` (its own zip archives, RAR 4 and RAR 5,
+/// 7z, tar) under `destination`, created when missing, overwriting existing files
+/// and links without asking and keeping modification times. Entries whose
+/// name or link target would place or point them outside `destination` are
+/// refused and reported (Warning) while the others are extracted; no file is
+/// ever written through a link that already exists below `destination`.
+/// An archive that cannot be opened or read on: Fatal.
+Result ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& destination);
+
+}  // namespace vestrane::archiver

@@ -1,0 +1,97 @@
+#include "EntryName.h"
+
+namespace vestrane::archiver {
+
+namespace {
+
+std::string WithSlashes(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c == '\\') c = '/';
+    }
+    return result;
+}
+
+bool HasDriveLetter(std::string_view text) {
+    if (text.size() < 2 || text[1] != ':') return false;
+    const char letter = text[0];
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+}
+
+std::vector<std::string_view> Split(std::string_view text) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        const size_t slash = text.find('/');
+        parts.push_back(text.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        text.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+}  // namespace
+
+CheckedName CheckEntryName(std::string_view name) {
+    CheckedName result;
+    const std::string slashed = WithSlashes(name);
+    if (slashed.empty()) {
+        result.refusal = "empty name";
+        return result;
+    }
+    if (slashed.front() == '/') {
+        result.refusal = "absolute name";
+        return result;
+    }
+    if (HasDriveLetter(slashed)) {
+        result.refusal = "name with a drive letter";
+        return result;
+    }
+    for (const std::string_view part : Split(slashed)) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            result.components.clear();
+            result.refusal = "name with a \"..\" component";
+            return result;
+        }
+        result.components.emplace_back(part);
+    }
+    return result;
+}
+
+std::optional<std::string> CheckLinkTarget(const std::vector<std::string>& linkComponents,
+                                           std::string_view target, std::string& refusal) {
+    const std::string slashed = WithSlashes(target);
+    if (slashed.empty()) {
+        refusal = "link with an empty target";
+        return std::nullopt;
+    }
+    if (slashed.front() == '/' || HasDriveLetter(slashed)) {
+        refusal = "link to an absolute path";
+        return std::nullopt;
+    }
+    // Depth of the folder holding the link, below the extraction folder.
+    long depth = static_cast<long>(linkComponents.size()) - 1;
+    bool seenName = false;
+    std::string normalised;
+    for (const std::string_view part : Split(slashed)) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (seenName) {
+                refusal = "link target with \"..\" after a name";
+                return std::nullopt;
+            }
+            if (--depth < 0) {
+                refusal = "link pointing outside the extraction folder";
+                return std::nullopt;
+            }
+        } else {
+            seenName = true;
+        }
+        if (!normalised.empty()) normalised += '/';
+        normalised += part;
+    }
+    if (normalised.empty()) normalised = ".";
+    return normalised;
+}
+
+}  // namespace vestrane::archiver

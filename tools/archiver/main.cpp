@@ -1,0 +1,44 @@
+// vestrane-rar: the archiver behind Backup and Return. It accepts exactly the
+// two command lines the program sends and nothing else.
+
+#include "archiver/Archiver.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vestrane-rar a -o+ -ep1 -r -dw ARCHIVE FOLDER/*\n"
+    "         add everything under FOLDER, then delete what was added\n"
+    "       vestrane-rar x -o+ ARCHIVE DESTINATION\n"
+    "         extract every entry under DESTINATION, overwriting\n";
+
+bool IsAdd(const std::vector<std::string>& args) {
+    return args.size() == 7 && args[0] == "a" && args[1] == "-o+" && args[2] == "-ep1" && args[3] == "-r" &&
+           args[4] == "-dw" && !args[5].empty() && !args[6].empty();
+}
+
+bool IsExtract(const std::vector<std::string>& args) {
+    return args.size() == 4 && args[0] == "x" && args[1] == "-o+" && !args[2].empty() && !args[3].empty();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace vestrane::archiver;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Result result;
+    if (IsAdd(args)) {
+        result = AddToArchive(args[5], MaskFolder(args[6]), true);
+    } else if (IsExtract(args)) {
+        result = ExtractArchive(args[2], args[3]);
+    } else {
+        std::fputs("vestrane-rar: unsupported command line\n", stderr);
+        std::fputs(kUsage, stderr);
+        return static_cast<int>(ExitCode::Usage);
+    }
+    for (const std::string& message : result.messages) std::fprintf(stderr, "vestrane-rar: %s\n", message.c_str());
+    return static_cast<int>(result.code);
+}
