@@ -69,6 +69,12 @@ const std::vector<CommandSpec>& Commands() {
          u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run]\n"
          u"      remove the applications' files and print each removed path; with\n"
          u"      --dry-run print what would go and change nothing\n"},
+        {QStringLiteral("backup"), BackupCommand,
+         u"  backup FIRMWARE --apps SPEC [--user-lists NAMES]\n"
+         u"      archive each application's files into back/NAME.rsis; print each archive\n"},
+        {QStringLiteral("restore"), RestoreCommand,
+         u"  restore FIRMWARE --apps SPEC [--user-lists NAMES]\n"
+         u"      put each application's files back from back/NAME.rsis; print each archive\n"},
         {QStringLiteral("create-list"), CreateList,
          u"  create-list NAME FOLDER [--no-language-pack]\n"
          u"      scan FOLDER into the user list NAME in MyApp and its language list in\n"

@@ -40,7 +40,7 @@ QString FirmwareArgument(const QString& text);
 /// The ticks named by --apps (list base names separated by commas, matched
 /// without regard to case; "all"; or "detected", the boxes detection ticks
 /// on `firmware`) and the user lists named by --user-lists, in the order
-/// given. Throws UsageError for an unknown base name, Error when detection
+/// given; --apps may be left out when --user-lists is given. Throws UsageError for an unknown base name, Error when detection
 /// fails.
 Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& program, const QString& firmware);
 

@@ -12,6 +12,8 @@ int Detect(CommandContext& context, const QStringList& arguments);
 int List(CommandContext& context, const QStringList& arguments);
 int Calc(CommandContext& context, const QStringList& arguments);
 int Delete(CommandContext& context, const QStringList& arguments);
+int BackupCommand(CommandContext& context, const QStringList& arguments);
+int RestoreCommand(CommandContext& context, const QStringList& arguments);
 int CreateList(CommandContext& context, const QStringList& arguments);
 int UserLists(CommandContext& context, const QStringList& arguments);
 

@@ -9,9 +9,12 @@ namespace vestrane::cli {
 
 Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& program, const QString& firmware) {
     const QString spec = parsed.Value(QStringLiteral("--apps"));
-    if (!parsed.Has(QStringLiteral("--apps")) || spec.isEmpty()) throw UsageError{QStringLiteral("--apps SPEC is required")};
+    const bool userListsOnly = !parsed.Has(QStringLiteral("--apps")) && parsed.Has(QStringLiteral("--user-lists"));
+    if (!userListsOnly && spec.isEmpty()) throw UsageError{QStringLiteral("--apps SPEC or --user-lists NAMES is required")};
     Selection selection;
-    if (spec.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0) {
+    if (userListsOnly) {
+        // User lists alone: no catalogue application.
+    } else if (spec.compare(QStringLiteral("all"), Qt::CaseInsensitive) == 0) {
         selection.ticks = Ticks::AllApplications();
     } else if (spec.compare(QStringLiteral("detected"), Qt::CaseInsensitive) == 0) {
         RealFileSystem fs;

@@ -1,0 +1,54 @@
+#include "cli/Commands.h"
+#include "engine/Assembly.h"
+#include "engine/Backup.h"
+#include "engine/HeldTexts.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+
+namespace vestrane::cli {
+namespace {
+
+using RunFn = ArchiveRunResult (*)(const ArchiveSetup&, FileSystem&, const QString&, const Selection&,
+                                   const ArchiveProgressFn&);
+
+int RunArchives(CommandContext& context, const QStringList& arguments, const QString& command, RunFn run) {
+    const ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
+    if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
+    const QString firmware = FirmwareArgument(parsed.positional.first());
+    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+
+    RealFileSystem fs;
+    const ArchiveSetup setup{context.program, ArchiverPath(context.program, ProgramFolder::OfExecutable().Path())};
+    const HeldTexts texts;
+    ArchiveRunResult result;
+    try {
+        result = run(setup, fs, firmware, selection, [&](const ArchiveOutcome& outcome, int) {
+            if (outcome.status == ArchiveOutcome::Status::NothingToBackUp) {
+                context.out << outcome.name << QStringLiteral(": nothing to back up\n");
+            } else if (outcome.Succeeded()) {
+                context.out << outcome.archive << u'\n';
+            } else {
+                context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';
+            }
+            context.out.flush();
+        });
+    } catch (const Error&) {
+        fs.RemoveTree(context.program.File(QStringLiteral("temp")));
+        throw;
+    }
+    // As the window does when it closes: the staging folders go.
+    fs.RemoveTree(context.program.File(QStringLiteral("temp")));
+    return result.Succeeded() ? 0 : 1;
+}
+
+}  // namespace
+
+int BackupCommand(CommandContext& context, const QStringList& arguments) {
+    return RunArchives(context, arguments, QStringLiteral("backup"), Backup);
+}
+
+int RestoreCommand(CommandContext& context, const QStringList& arguments) {
+    return RunArchives(context, arguments, QStringLiteral("restore"), Return);
+}
+
+}  // namespace vestrane::cli

@@ -1,0 +1,195 @@
+#include "engine/Backup.h"
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace vestrane {
+namespace {
+
+QString StagingFolder(const ProgramFolder& program, const QString& name) {
+    return program.Path() + QStringLiteral("/temp/") + name;
+}
+
+QString RestoreFolder(const ProgramFolder& program, const QString& name) {
+    return program.Path() + QStringLiteral("/temp/restore/") + name;
+}
+
+QString ParentOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const QStringList& arguments,
+                           ArchiveOutcome::Status success) {
+    ArchiveOutcome outcome{name, ArchivePath(setup.program, name), success, {}};
+    const ProcessResult run = RunAndWait(setup.archiver, arguments, setup.program.Path());
+    if (!run.Succeeded()) {
+        outcome.status = ArchiveOutcome::Status::ArchiverFailed;
+        if (!run.started) outcome.detail = setup.archiver + QStringLiteral(": ") + run.errorText;
+        else if (run.crashed) outcome.detail = setup.archiver + QStringLiteral(" crashed");
+        else outcome.detail = QStringLiteral("exit status %1").arg(run.exitCode) +
+                              (run.errorText.isEmpty() ? QString() : QStringLiteral(": ") + run.errorText);
+    }
+    return outcome;
+}
+
+/// Every regular file under `folder`, as paths relative to it.
+void CollectFiles(FileSystem& fs, const QString& folder, const QString& relative, QStringList& files) {
+    for (const DirEntry& entry : SortedListing(fs, relative.isEmpty() ? folder : folder + u'/' + relative)) {
+        const QString path = relative.isEmpty() ? entry.name : relative + u'/' + entry.name;
+        if (entry.type == EntryType::Directory) CollectFiles(fs, folder, path, files);
+        else if (entry.type == EntryType::File) files.append(path);
+    }
+}
+
+}  // namespace
+
+bool ArchiveRunResult::Succeeded() const {
+    return std::all_of(archives.begin(), archives.end(), [](const ArchiveOutcome& outcome) { return outcome.Succeeded(); });
+}
+
+QString ArchiverPath(const ProgramFolder& program, const QString& executableFolder) {
+    const IniFile settings(program.File(QStringLiteral("config.ini")));
+    const QString configured = settings.ReadString(QStringLiteral("KVL-config"), QStringLiteral("Archiver"), QString());
+    if (!configured.isEmpty()) return configured;
+    return executableFolder + QStringLiteral("/vestrane-rar");
+}
+
+QString ArchivePath(const ProgramFolder& program, const QString& name) {
+    return program.Path() + QStringLiteral("/back/") + name + QStringLiteral(".rsis");
+}
+
+QStringList AddArguments(const ProgramFolder& program, const QString& name) {
+    return {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
+            QStringLiteral("back/") + name + QStringLiteral(".rsis"), StagingFolder(program, name) + QStringLiteral("/*")};
+}
+
+QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QString& destination) {
+    return {QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/") + name + QStringLiteral(".rsis"), destination};
+}
+
+ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
+                                 const QStringList& stagedLines) {
+    // Copies left by an earlier run that failed would be archived as if
+    // they were current: start from an empty staging folder.
+    const QString staging = StagingFolder(setup.program, name);
+    fs.RemoveTree(staging);
+    fs.MakePath(staging);
+
+    FirmwareLookup lookup(fs);
+    const QString root = FirmwareLookup::RootPath(firmware);
+    int staged = 0;
+    for (const QString& line : stagedLines) {
+        const auto resolved = lookup.Resolve(firmware, line);
+        if (!resolved || resolved->type != EntryType::File) continue;
+        // The real spelling on disk, so Return puts it back exactly there.
+        const QString target = staging + resolved->path.mid(root.size());
+        if (fs.MakePath(ParentOf(target)) && fs.CopyFile(resolved->path, target)) ++staged;
+    }
+    if (staged == 0) {
+        fs.RemoveTree(staging);
+        return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
+    }
+    fs.MakePath(setup.program.File(QStringLiteral("back")));
+    return RunArchiver(setup, name, AddArguments(setup.program, name), ArchiveOutcome::Status::Written);
+}
+
+ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
+                        const ArchiveProgressFn& progress) {
+    ArchiveRunResult result;
+    FirmwareLookup lookup(fs);
+    ListAssembler assembler(setup.program, lookup, firmware);
+    std::vector<ListEntry> unused;
+    assembler.CollectCheckedApps(selection, ListTarget::Staging, unused, [&](const QString& name, const QStringList& lines) {
+        result.archives.push_back(BackUpApplication(setup, fs, firmware, name, lines));
+        if (progress) progress(result.archives.back(), static_cast<int>(result.archives.size()));
+    });
+    return result;
+}
+
+ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name) {
+    const QString archive = ArchivePath(setup.program, name);
+    if (fs.Stat(archive).type != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
+
+    // Extract aside, then move each file in through the firmware lookup: its
+    // folders are matched without regard to case, and no entry of any
+    // archive, whichever archiver made it, can land outside the firmware.
+    const QString extracted = RestoreFolder(setup.program, name);
+    fs.RemoveTree(extracted);
+    if (!fs.MakePath(extracted)) {
+        return {name, archive, ArchiveOutcome::Status::ArchiverFailed, QStringLiteral("cannot create ") + extracted};
+    }
+    ArchiveOutcome outcome = RunArchiver(setup, name, ExtractArguments(setup.program, name, extracted),
+                                         ArchiveOutcome::Status::Restored);
+
+    QStringList files;
+    CollectFiles(fs, extracted, QString(), files);
+    FirmwareLookup lookup(fs);
+    const QString root = FirmwareLookup::RootPath(firmware);
+    QStringList refused;
+    for (const QString& file : files) {
+        QString line = u'\\' + file;
+        line.replace(u'/', u'\\');
+        const auto resolved = lookup.Resolve(firmware, line);
+        if (!resolved || resolved->type == EntryType::Directory || resolved->type == EntryType::Other) {
+            refused.append(file);
+            continue;
+        }
+        // Note each folder made here, so later files find it in the cache.
+        const QString parent = ParentOf(resolved->path);
+        QStringList created;
+        for (QString folder = parent; folder.size() > root.size() && fs.Stat(folder).type == EntryType::Missing;
+             folder = ParentOf(folder)) {
+            created.prepend(folder);
+        }
+        if (!fs.MakePath(parent) || !fs.CopyFile(extracted + u'/' + file, resolved->path)) {
+            refused.append(file);
+            continue;
+        }
+        for (const QString& folder : created) lookup.NoteCreated(folder, EntryType::Directory);
+        if (resolved->type == EntryType::Missing) lookup.NoteCreated(resolved->path, EntryType::File);
+    }
+    fs.RemoveTree(extracted);
+    if (!refused.isEmpty() && outcome.Succeeded()) {
+        outcome.status = ArchiveOutcome::Status::ArchiverFailed;
+        outcome.detail = QStringLiteral("could not put back: ") + refused.join(QStringLiteral(", "));
+    }
+    return outcome;
+}
+
+ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
+                        const ArchiveProgressFn& progress) {
+    ArchiveRunResult result;
+    const auto restore = [&](const QString& name) {
+        result.archives.push_back(RestoreArchive(setup, fs, firmware, name));
+        if (progress) progress(result.archives.back(), static_cast<int>(result.archives.size()));
+    };
+    for (int box : RestoreOrder()) {
+        const CatalogueEntry& entry = box == 0 ? CombinedEntry() : *FindEntry(box);
+        if (IsTakenForRestore(entry, selection.ticks)) restore(entry.restoreArchive.toString());
+    }
+    for (const QString& name : selection.userLists) restore(name);
+    return result;
+}
+
+QString ArchiveMessage(const HeldTexts& texts, const ArchiveOutcome& outcome) {
+    switch (outcome.status) {
+        case ArchiveOutcome::Status::Missing:
+            return outcome.name + QStringLiteral(".rsis - ") + texts.packageNotFound;
+        case ArchiveOutcome::Status::ArchiverFailed:
+            return texts.archiverFailed + u' ' + outcome.name + QStringLiteral(".rsis") +
+                   (outcome.detail.isEmpty() ? QString() : QStringLiteral(" (") + outcome.detail + u')');
+        default:
+            return {};
+    }
+}
+
+}  // namespace vestrane

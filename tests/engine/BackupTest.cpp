@@ -1,0 +1,201 @@
+#include "engine/Assembly.h"
+#include "engine/Backup.h"
+#include "engine/Removal.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/ProgramFolder.h"
+#include "support/TempTree.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::TempTree;
+
+const QString kArchiver = QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar");
+
+/// Every file of a tree with the checksum of its bytes.
+QMap<QString, QByteArray> Checksums(const TempTree& tree, const QString& under) {
+    QMap<QString, QByteArray> sums;
+    for (const QString& file : tree.Files()) {
+        if (file.startsWith(under + u'/'))
+            sums.insert(file, QCryptographicHash::hash(tree.Read(file), QCryptographicHash::Sha256).toHex());
+    }
+    return sums;
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    BackupTest() : program(tree.Path(QStringLiteral("prog"))), setup{program, kArchiver} {
+        tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"), {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\private\\10003a3f\\apps\\calc_reg.rsc"),
+                                                                QStringLiteral("\\sys\\bin\\not-there.dll")});
+        tree.WriteList(QStringLiteral("prog/SISDel/lang/Calc.txt"), {QStringLiteral("\\resource\\apps\\calc")});
+        tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"), {QStringLiteral("\\sys\\bin\\fb.exe"), QStringLiteral("\\fb root.txt")});
+        tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"), {QStringLiteral("\\data\\Mine\\a b 'c' \"d\".dat")});
+        // Mixed-case folders as unpackers leave them; several byte patterns.
+        tree.Write(QStringLiteral("fw/SYS/Bin/calc.exe"), QByteArray(70000, '\x01') + "calc");
+        tree.Write(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc"), "reg");
+        tree.Write(QStringLiteral("fw/Resource/Apps/calc.r01"), QByteArray("\0\xff\x10", 3));
+        tree.Write(QStringLiteral("fw/Resource/Apps/calc.r16"), "sixteen");
+        tree.Write(QStringLiteral("fw/resource/avkon.r01"));
+        tree.Write(QStringLiteral("fw/resource/avkon.r16"));
+        tree.Write(QStringLiteral("fw/SYS/Bin/fb.exe"), "fb");
+        tree.Write(QStringLiteral("fw/fb root.txt"), "root");
+        tree.Write(QStringLiteral("fw/data/mine/a b 'c' \"d\".dat"), "mine");
+        tree.Write(QStringLiteral("fw/sys/bin/ekern.exe"), "kernel");  // listed by nobody
+        firmware = tree.Path(QStringLiteral("fw"));
+    }
+
+    static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
+        Selection selection;
+        for (int box : boxes) selection.ticks.Set(box, true);
+        selection.userLists = std::move(userLists);
+        return selection;
+    }
+
+    void DeleteAll(const Selection& selection) {
+        FirmwareLookup lookup(disk);
+        ListAssembler assembler(program, lookup, firmware);
+        std::vector<ListEntry> list;
+        assembler.CollectCheckedApps(selection, ListTarget::Deletion, list);
+        ASSERT_TRUE(DeleteListed(list, firmware, selection.ticks, lookup, {}).Succeeded());
+    }
+
+    static QStringList Names(const ArchiveRunResult& result) {
+        QStringList names;
+        for (const ArchiveOutcome& outcome : result.archives) names.append(outcome.name);
+        return names;
+    }
+
+    TempTree tree;
+    ProgramFolder program;
+    ArchiveSetup setup;
+    RealFileSystem disk;
+    QString firmware;
+};
+
+TEST_F(BackupTest, BackupDeleteReturnRestoresEveryByte) {
+    const Selection selection = Ticked({34, 2}, {QStringLiteral("Mine")});
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+
+    const ArchiveRunResult backup = Backup(setup, disk, firmware, selection);
+    ASSERT_TRUE(backup.Succeeded()) << ArchiveMessage(HeldTexts(), backup.archives.front()).toStdString();
+    EXPECT_EQ(Names(backup), (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc"), QStringLiteral("Mine")}));
+    for (const ArchiveOutcome& outcome : backup.archives) EXPECT_TRUE(QFile::exists(outcome.archive)) << outcome.name.toStdString();
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);  // Backup reads the firmware only
+    EXPECT_TRUE(tree.Files().filter(QStringLiteral("prog/temp/")).isEmpty());  // the archiver took the copies
+
+    DeleteAll(selection);
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")).size(), 3);  // two avkon files and ekern
+
+    const ArchiveRunResult restored = Return(setup, disk, firmware, selection);
+    ASSERT_TRUE(restored.Succeeded());
+    EXPECT_EQ(Names(restored), (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc"), QStringLiteral("Mine")}));
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+}
+
+TEST_F(BackupTest, ReturnFindsFoldersWhateverTheirCase) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    DeleteAll(Ticked({34}));
+    // The firmware was unpacked anew with other spellings.
+    ASSERT_TRUE(QFile::rename(tree.Path(QStringLiteral("fw/SYS")), tree.Path(QStringLiteral("fw/sys2"))));
+    tree.MakeDir(QStringLiteral("fw/sys/BIN"));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/sys/BIN/calc.exe")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS")));
+}
+
+TEST_F(BackupTest, ASecondBackupAddsToTheArchiveAndAStaleCopyIsReplaced) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    tree.Write(QStringLiteral("fw/SYS/Bin/calc.exe"), "newer");
+    // Left from a run whose archiver failed.
+    tree.Write(QStringLiteral("prog/temp/Calc/SYS/Bin/calc.exe"), "stale");
+    tree.Write(QStringLiteral("prog/temp/Calc/left-over.txt"), "stale");
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    DeleteAll(Ticked({34}));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/SYS/Bin/calc.exe")), QByteArray("newer"));
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")), QByteArray("reg"));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/left-over.txt")));
+}
+
+TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
+    tree.Write(QStringLiteral("failing-archiver"), "#!/bin/sh\necho 'disk full' >&2\nexit 5\n");
+    QFile::setPermissions(tree.Path(QStringLiteral("failing-archiver")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    for (const QString& archiver : {tree.Path(QStringLiteral("no-such-archiver")), tree.Path(QStringLiteral("failing-archiver"))}) {
+        const ArchiveSetup broken{program, archiver};
+        const ArchiveRunResult result = Backup(broken, disk, firmware, Ticked({34, 2}));
+        EXPECT_FALSE(result.Succeeded());
+        ASSERT_EQ(result.archives.size(), 2u);  // it goes on with the next application
+        for (const ArchiveOutcome& outcome : result.archives) EXPECT_EQ(outcome.status, ArchiveOutcome::Status::ArchiverFailed);
+        EXPECT_TRUE(ArchiveMessage(HeldTexts(), result.archives[1]).startsWith(QStringLiteral("The archiver failed: Calc.rsis")))
+            << ArchiveMessage(HeldTexts(), result.archives[1]).toStdString();
+        EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+    }
+    EXPECT_TRUE(ArchiveMessage(HeldTexts(), Backup({program, tree.Path(QStringLiteral("failing-archiver"))}, disk, firmware,
+                                                   Ticked({34})).archives[0]).contains(QStringLiteral("disk full")));
+}
+
+TEST_F(BackupTest, ReturnReportsMissingArchivesAndRestoresHelp) {
+    // Help and the combined row: nothing backed up yet, so all are missing, in restore order.
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({kSyncBox, 13, kHelpBox}, {QStringLiteral("Mine")}));
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(Names(result), (QStringList{QStringLiteral("OVI Sync"), QStringLiteral("about"), QStringLiteral("help"),
+                                          QStringLiteral("OVI Sync+Switch"), QStringLiteral("Mine")}));
+    EXPECT_EQ(ArchiveMessage(HeldTexts(), result.archives[0]),
+              QStringLiteral("OVI Sync.rsis - Package for the recovery can not be found!"));
+    EXPECT_TRUE(Return(setup, disk, firmware, {}).archives.empty());
+    EXPECT_FALSE(tree.Exists(QStringLiteral("prog/back")));
+}
+
+TEST_F(BackupTest, NothingIsPutBackOutsideTheFirmware) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    DeleteAll(Ticked({34}));
+    tree.MakeDir(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::rename(tree.Path(QStringLiteral("fw/SYS")), tree.Path(QStringLiteral("gone"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("fw/SYS"))));
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("SYS/Bin/calc.exe"))) << result.archives[0].detail.toStdString();
+    EXPECT_TRUE(tree.Files().filter(QStringLiteral("elsewhere/")).isEmpty());
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")));  // the rest came back
+}
+
+TEST_F(BackupTest, ARarArchiveFromWindowsRestores) {
+    tree.MakeDir(QStringLiteral("prog/back"));
+    for (const char* fixture : {"rar4-unicode-names", "rar5-unicode-names-links"}) {
+        const QString name = QString::fromLatin1(fixture);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/") + name + QStringLiteral(".rar"),
+                                tree.Path(QStringLiteral("prog/back/")) + name + QStringLiteral(".rsis")));
+    }
+    Return(setup, disk, firmware, Ticked({}, {QStringLiteral("rar4-unicode-names"), QStringLiteral("rar5-unicode-names-links")}));
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/表だよ/漢字長いファイル名long-filename-in-漢字.txt")).size(), 5);
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/表だよ/新しいフォルダ/新規テキスト ドキュメント.txt")));
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/𝒻𝒾𝓁𝑒.txt")).size(), 33);
+}
+
+TEST(ArchiverCommandTest, TheTwoArgumentLists) {
+    const ProgramFolder program(QStringLiteral("/opt/vestrane"));
+    EXPECT_EQ(AddArguments(program, QStringLiteral("My Nokia")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
+                           QStringLiteral("back/My Nokia.rsis"), QStringLiteral("/opt/vestrane/temp/My Nokia/*")}));
+    EXPECT_EQ(ExtractArguments(program, QStringLiteral("Calc"), QStringLiteral("/fw")),
+              (QStringList{QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/Calc.rsis"), QStringLiteral("/fw")}));
+}
+
+TEST(ArchiverPathTest, ASettingNamesAnotherArchiver) {
+    TempTree tree;
+    const ProgramFolder program(tree.Root());
+    EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")), QStringLiteral("/usr/lib/vestrane/vestrane-rar"));
+    tree.Write(QStringLiteral("config.ini"), "[KVL-config]\r\nArchiver=/usr/local/bin/rar\r\n");
+    EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")), QStringLiteral("/usr/local/bin/rar"));
+}
+
+}  // namespace
+}  // namespace vestrane
