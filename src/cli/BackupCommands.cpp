@@ -18,7 +18,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     const Selection selection = SelectionArguments(parsed, context.program, firmware);
 
     RealFileSystem fs;
-    const ArchiveSetup setup{context.program, ArchiverPath(context.program, ProgramFolder::OfExecutable().Path())};
+    const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.Path())};
     const HeldTexts texts;
     ArchiveRunResult result;
     try {

@@ -121,7 +121,7 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         const auto command = std::find_if(commands.begin(), commands.end(),
                                           [&name](const CommandSpec& spec) { return spec.name == name; });
         if (command == commands.end()) throw UsageError{QStringLiteral("unknown command ") + name};
-        CommandContext context{out, err, home};
+        CommandContext context{out, err, home, program};
         return command->run(context, rest);
     } catch (const UsageError& error) {
         out.flush();

@@ -47,7 +47,8 @@ Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& prog
 struct CommandContext {
     QTextStream& out;
     QTextStream& err;
-    const ProgramFolder& program;
+    const ProgramFolder& program;     ///< the data folders (--home or the executable's folder)
+    const ProgramFolder& executables; ///< where vestrane-cli and vestrane-rar lie
 };
 
 }  // namespace vestrane::cli

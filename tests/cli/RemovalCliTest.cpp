@@ -3,6 +3,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,74 @@ TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {
         const CliRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, kExitUsage) << arguments.join(u' ').toStdString();
     }
+}
+
+}  // namespace
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+/// Backup and restore write into the program folder: run them on a copy.
+class BackupCliTest : public RemovalCliTest {
+protected:
+    BackupCliTest() {
+        const QString data = QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel");
+        QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            QFile file(source);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            tree.Write(QStringLiteral("home/SISDel/") + source.mid(data.size() + 1), file.readAll());
+        }
+        home = tree.Path(QStringLiteral("home"));
+    }
+
+    CliRun Home(QStringList arguments) {
+        arguments.prepend(home);
+        arguments.prepend(QStringLiteral("--home"));
+        return RunCommand(arguments);
+    }
+
+    QString home;
+};
+
+TEST_F(BackupCliTest, BacksUpAndRestoresTheSample) {
+    const auto snapshot = [this] {
+        QMap<QString, QByteArray> files;
+        for (const QString& file : tree.Files()) {
+            if (file.startsWith(QStringLiteral("fw/"))) files.insert(file, tree.Read(file));
+        }
+        return files;
+    };
+    const auto before = snapshot();
+    const CliRun backup = Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
+    EXPECT_EQ(backup.lines.size(), 11);
+    EXPECT_TRUE(backup.lines.contains(home + QStringLiteral("/back/Calc.rsis"))) << backup.lines.join(u' ').toStdString();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("home/temp")));
+
+    ASSERT_EQ(Home({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")}).status, 0);
+    EXPECT_NE(snapshot(), before);
+
+    const CliRun restore = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    EXPECT_EQ(restore.status, 0);  // nothing detected after the delete: nothing to restore
+    EXPECT_TRUE(restore.lines.isEmpty());
+
+    const CliRun missing = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+    EXPECT_EQ(missing.status, 1);  // most applications were never backed up
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("vestrane-cli: settingwizard.rsis - Package for the recovery can not be found!")));
+    EXPECT_TRUE(missing.lines.contains(home + QStringLiteral("/back/Calc.rsis")));
+    // The extra folders Delete removed with Adobe Reader, Quick Office and Help
+    // belong to no archive; everything listed is back byte for byte.
+    const auto after = snapshot();
+    int compared = 0;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key())) continue;
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, before.size() / 2);
 }
 
 }  // namespace
