@@ -26,7 +26,7 @@ int CreateList(CommandContext& context, const QStringList& arguments) {
     RealFileSystem fs;
     const CreatedList created = CreateUserList(fs, context.program, parsed.positional.at(0), parsed.positional.at(1),
                                                !parsed.Has(noLanguagePack));
-    if (const auto message = CreateListMessage(created.problem)) throw Error(message->english.toString());
+    if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
     context.out << LineCount(created.listPath, created.listLines.size());
     if (created.languagePath) context.out << LineCount(*created.languagePath, created.languageLines.size());
     return kExitOk;

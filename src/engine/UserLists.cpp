@@ -123,19 +123,14 @@ ListNameProblem CheckListName(const QString& name) {
     return ListNameProblem::None;  // "." and ".." end in a dot
 }
 
-std::optional<HeldText> CreateListMessage(CreateListProblem problem) {
-    static constexpr QStringView kSection = u"Create List";
+QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem) {
     switch (problem) {
-        case CreateListProblem::None: return std::nullopt;
-        case CreateListProblem::NoName:
-            return HeldText{kSection, u"Msg_No_name_for_the_list", u"No name for the list!"};
-        case CreateListProblem::NoFolder:
-            return HeldText{kSection, u"Msg_Do_not_enter_the_path_to_your_files",
-                            u"Do not enter the path to your files!"};
-        case CreateListProblem::BadName:
-            return HeldText{kSection, u"Msg_Bad_name_for_the_list", u"The list name can not be used as a file name!"};
+        case CreateListProblem::None: return {};
+        case CreateListProblem::NoName: return texts.noNameForTheList;
+        case CreateListProblem::NoFolder: return texts.noPathToYourFiles;
+        case CreateListProblem::BadName: return texts.badNameForTheList;
     }
-    return std::nullopt;
+    return {};
 }
 
 CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,

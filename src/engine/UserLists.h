@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/HeldTexts.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -64,19 +66,9 @@ enum class CreateListProblem {
     BadName,   ///< "Msg_Bad_name_for_the_list"
 };
 
-/// A held message text: where a language file keeps it and its built-in
-/// English default.
-struct HeldText {
-    QStringView section;
-    QStringView key;
-    QStringView english;
-};
-
-/// The error text Create shows for a problem; nullopt for None.
-///   "Create List"/"Msg_No_name_for_the_list": "No name for the list!"
-///   "Create List"/"Msg_Do_not_enter_the_path_to_your_files": "Do not enter the path to your files!"
-///   "Create List"/"Msg_Bad_name_for_the_list": "The list name can not be used as a file name!"
-std::optional<HeldText> CreateListMessage(CreateListProblem problem);
+/// The error text Create shows for a problem, from the held texts; empty
+/// for None.
+QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem);
 
 /// What Create wrote. On a refusal only `problem` is set and nothing was
 /// touched.

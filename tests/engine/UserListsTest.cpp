@@ -303,9 +303,10 @@ TEST_F(CreateUserListTest, RefusalsAndScanFailuresLeaveTheProgramFolderAlone) {
         const CreatedList created = Create(c.name, c.folder, true);
         EXPECT_EQ(created.problem, c.problem) << c.name.toStdString();
         EXPECT_TRUE(created.listPath.isEmpty());
-        EXPECT_TRUE(CreateListMessage(c.problem).has_value());
+        EXPECT_FALSE(CreateListMessage(HeldTexts(), c.problem).isEmpty());
     }
-    EXPECT_FALSE(CreateListMessage(CreateListProblem::None).has_value());
+    EXPECT_TRUE(CreateListMessage(HeldTexts(), CreateListProblem::None).isEmpty());
+    EXPECT_EQ(CreateListMessage(HeldTexts(), CreateListProblem::BadName), QStringLiteral("The list name can not be used as a file name!"));
 
     LockedFolderFileSystem locked(disk, tree.Path(QStringLiteral("app/sub/locked")));
     EXPECT_THROW(CreateUserList(locked, program, QStringLiteral("Foo"), app, true), Error);
