@@ -186,8 +186,8 @@ TEST_F(ArchiverTest, AddingToAnArchiveKeepsOldEntriesAndReplacesSameNames) {
     std::vector<std::string> names = Names(listing);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "c.txt", "keep/", "keep/b.txt", "keep/d.txt"}));
-    EXPECT_EQ(FileContents(listing),
-              (std::map<std::string, std::string>{{"a.txt", "new"}, {"c.txt", "c"}, {"keep/b.txt", "b"}, {"keep/d.txt", "d"}}));
+    EXPECT_EQ(FileContents(listing), (std::map<std::string, std::string>{
+                                         {"a.txt", "new"}, {"c.txt", "c"}, {"keep/b.txt", "b"}, {"keep/d.txt", "d"}}));
     EXPECT_EQ(Snapshot(Program() / "back"), (Tree{{"app.rsis", "file:" + ReadFile(Archive())}}))
         << "no temporary file is left beside the archive";
 }
@@ -260,15 +260,18 @@ TEST_F(ArchiverTest, OnlyWhatWentIntoTheArchiveIsDeleted) {
     Stage({{"dir/a.txt", "a"}});
     ASSERT_EQ(::mkfifo((Staging() / "dir" / "pipe").c_str(), 0644), 0);
     fs::create_symlink("a.txt", Staging() / "dir" / "link");
+    const std::string rawName = "raw \xe9t\xe9.txt";  // not UTF-8, so it cannot be stored faithfully
+    WriteFile(Staging() / rawName, "r");
     const ToolRun run = Add();
     EXPECT_EQ(run.exitCode, static_cast<int>(ExitCode::Warning));
     EXPECT_NE(run.errors.find("pipe"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(rawName), std::string::npos) << run.errors;
     // Links are stored as links, not followed.
     const std::vector<ListedEntry> listing = ListArchive(Archive());
     ASSERT_EQ(Names(listing), (std::vector<std::string>{"dir/", "dir/a.txt", "dir/link"}));
     EXPECT_EQ(listing[2].kind, EntryKind::Symlink);
     EXPECT_EQ(listing[2].data, "a.txt");
-    EXPECT_EQ(Snapshot(Staging()), (Tree{{"dir", "dir"}, {"dir/pipe", "other"}}));
+    EXPECT_EQ(Snapshot(Staging()), (Tree{{"dir", "dir"}, {"dir/pipe", "other"}, {rawName, "file:r"}}));
 }
 
 // Archives written by a real RAR archiver on Windows restore too.
@@ -320,6 +323,9 @@ TEST(ExtractArchive, RefusesEntriesThatWouldLandOrPointOutsideAndExtractsTheRest
         fs::create_directory_symlink(outside, destination / "pre");
         fs::create_symlink(outside / "target.txt", destination / "prefile");
 
+        // Absolute names and the link a file is written through point into
+        // "outside", a folder of the test, not into the system, so that a
+        // regression shows as a failed check rather than a damaged /etc.
         const std::vector<std::string> refused = {
             "../evil",
             (outside / "abs.txt").string(),

@@ -45,6 +45,23 @@ TEST(CheckEntryName, SplitsGoodNamesAndRefusesThoseThatCouldLeaveTheFolder) {
     }
 }
 
+TEST(IsValidUtf8, TellsWellFormedNamesFromRawBytes) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},
+        {"plain.txt", true},
+        {"Папка/файл.txt", true},
+        {"表だよ", true},
+        {"𝒻𝒾𝓁𝑒.txt", true},
+        {"bad\xff\xfename", false},
+        {"latin1 \xe9t\xe9", false},          // what a FAT image mounted with a legacy charset yields
+        {"\xc0\xaf", false},                 // overlong "/"
+        {"\xed\xa0\x80", false},            // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80", false},       // above U+10FFFF
+        {"cut \xe8\xa1", false},             // truncated sequence
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
+}
+
 TEST(CheckLinkTarget, AcceptsOnlyTargetsThatStayBelowTheFolder) {
     struct Case {
         Parts link;

@@ -213,6 +213,10 @@ public:
 
 private:
     void Visit(const fs::path& path, const std::string& name) {
+        if (!IsValidUtf8(name)) {
+            result_.Report(ExitCode::Warning, path.string() + ": the name is not valid UTF-8; left out and kept");
+            return;
+        }
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
             result_.Report(ExitCode::Warning, path.string() + ": " + ErrnoText(errno) + "; left out");
@@ -234,6 +238,11 @@ private:
                 return;
             }
             target.resize(static_cast<size_t>(length));
+            if (!IsValidUtf8(target)) {
+                result_.Report(ExitCode::Warning,
+                               path.string() + ": the link target is not valid UTF-8; left out and kept");
+                return;
+            }
             item.linkTarget = std::move(target);
             items_.push_back(std::move(item));
             return;
@@ -391,6 +400,10 @@ private:
     }
 
     bool WriteHeader(archive_entry* entry, const std::string& name) {
+        // libarchive's zip writer does not survive an entry without a name.
+        if (archive_entry_pathname_utf8(entry) == nullptr) {
+            return Fail(archiveName_ + ": cannot store " + Quoted(name) + " (the name cannot be converted)");
+        }
         if (archive_write_header(writer_.get(), entry) == ARCHIVE_OK) return true;
         return Fail(archiveName_ + ": cannot store " + Quoted(name) + " (" + ArchiveError(writer_.get()) + ")");
     }
@@ -640,8 +653,9 @@ private:
     Outcome Symlink(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry) {
         const char* rawTarget = SymlinkTarget(entry);
         std::string refusal;
-        const std::optional<std::string> target = CheckLinkTarget(parts, rawTarget != nullptr ? rawTarget : "", refusal);
-        if (!target) return Refuse(name, refusal + " (" + Quoted(rawTarget != nullptr ? rawTarget : "") + ")");
+        const std::string shown = rawTarget != nullptr ? rawTarget : "";
+        const std::optional<std::string> target = CheckLinkTarget(parts, shown, refusal);
+        if (!target) return Refuse(name, refusal + " (" + Quoted(shown) + ")");
         std::string error;
         const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
         if (!folder.Valid()) return Failed(name, error);
@@ -662,7 +676,9 @@ private:
 
     Outcome HardLink(const std::vector<std::string>& parts, const std::string& name, const char* rawTarget) {
         const CheckedName target = CheckEntryName(rawTarget);
-        if (!target.refusal.empty()) return Refuse(name, "hard link to a " + target.refusal + " (" + Quoted(rawTarget) + ")");
+        if (!target.refusal.empty()) {
+            return Refuse(name, "hard link to a " + target.refusal + " (" + Quoted(rawTarget) + ")");
+        }
         if (target.components.empty()) return Refuse(name, "hard link to the extraction folder");
         std::string error;
         const UniqueFd targetFolder = OpenFolder(target.components, target.components.size() - 1, false, error);
@@ -703,8 +719,9 @@ void Result::Report(ExitCode severity, std::string message) {
 fs::path MaskFolder(std::string_view mask) {
     std::string folder(mask);
     if (folder == "*") return ".";
-    if (folder.size() >= 2 && folder.back() == '*' && (folder[folder.size() - 2] == '/' || folder[folder.size() - 2] == '\\')) {
-        folder.resize(folder.size() - 2);
+    const size_t size = folder.size();
+    if (size >= 2 && folder.back() == '*' && (folder[size - 2] == '/' || folder[size - 2] == '\\')) {
+        folder.resize(size - 2);
         if (folder.empty()) folder = "/";
     }
     return folder;

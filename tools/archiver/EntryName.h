@@ -20,6 +20,11 @@ struct CheckedName {
 /// the entry outside the extraction folder.
 CheckedName CheckEntryName(std::string_view name);
 
+/// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+/// nothing above U+10FFFF). Archive names are stored as UTF-8; a file name
+/// that is not cannot be stored faithfully.
+bool IsValidUtf8(std::string_view text);
+
 /// The target a symbolic link entry may be created with, with "/" separators,
 /// or nullopt with `refusal` set. `linkComponents` is the checked name of the
 /// link itself. Accepted only: relative targets whose ".." components all
