@@ -1,4 +1,4 @@
-#include "cli/Cli.h"
+#include "cli/CliRunner.h"
 #include "platform/ListFile.h"
 #include "support/TempTree.h"
 
@@ -9,24 +9,9 @@
 namespace vestrane {
 namespace {
 
+using test::CliRun;
+using test::RunCommand;
 using test::TempTree;
-
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun RunCommand(const QStringList& arguments, const ProgramFolder& program = ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR))) {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    const int status = RunCli(arguments, outStream, errStream, program);
-    outStream.flush();
-    errStream.flush();
-    return {status, out, err};
-}
 
 TEST(CliTest, DetectPrintsThePresentApplicationsOfTheSample) {
     const CliRun run = RunCommand({QStringLiteral("detect"), QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware")});

@@ -1,7 +1,6 @@
-#include "cli/Cli.h"
+#include "cli/CliRunner.h"
 #include "support/TempTree.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 
@@ -10,37 +9,15 @@
 namespace vestrane {
 namespace {
 
+using test::CliRun;
+using test::RunCommand;
 using test::TempTree;
-
-struct CliRun {
-    int status;
-    QStringList lines;
-    QString err;
-};
-
-CliRun RunCommand(const QStringList& arguments) {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    const int status = RunCli(arguments, outStream, errStream, ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)));
-    outStream.flush();
-    errStream.flush();
-    return {status, out.split(u'\n', Qt::SkipEmptyParts), err};
-}
 
 /// A copy of the sample firmware to trim.
 class RemovalCliTest : public ::testing::Test {
 protected:
     RemovalCliTest() {
-        const QString sample = QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware");
-        QDirIterator it(sample, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            QFile file(source);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            tree.Write(QStringLiteral("fw/") + source.mid(sample.size() + 1), file.readAll());
-        }
+        tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), QStringLiteral("fw"));
         firmware = tree.Path(QStringLiteral("fw"));
     }
 
@@ -51,23 +28,23 @@ protected:
 TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
     const CliRun list = RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio")});
     ASSERT_EQ(list.status, 0) << list.err.toStdString();
-    ASSERT_FALSE(list.lines.isEmpty());
-    for (const QString& line : list.lines) EXPECT_TRUE(line.startsWith(firmware + u'\\')) << line.toStdString();
+    ASSERT_FALSE(list.Lines().isEmpty());
+    for (const QString& line : list.Lines()) EXPECT_TRUE(line.startsWith(firmware + u'\\')) << line.toStdString();
 
     const CliRun stage = RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio"),
                                      QStringLiteral("--target"), QStringLiteral("stage")});
     ASSERT_EQ(stage.status, 0);
-    EXPECT_EQ(stage.lines.size(), list.lines.size());
-    EXPECT_TRUE(stage.lines.first().startsWith(u'\\'));
+    EXPECT_EQ(stage.Lines().size(), list.Lines().size());
+    EXPECT_TRUE(stage.Lines().first().startsWith(u'\\'));
 
     const CliRun calc = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     ASSERT_EQ(calc.status, 0) << calc.err.toStdString();
-    ASSERT_EQ(calc.lines.size(), 2);
-    EXPECT_TRUE(calc.lines[0].startsWith(QStringLiteral("Will be freed: "))) << calc.lines[0].toStdString();
-    EXPECT_TRUE(calc.lines[0].endsWith(QStringLiteral(" MB")));
-    EXPECT_TRUE(calc.lines[1].startsWith(QStringLiteral("Will be removed: ")));
-    EXPECT_TRUE(calc.lines[1].endsWith(QStringLiteral(" files")));
-    EXPECT_NE(calc.lines[1], QStringLiteral("Will be removed: 0 files"));
+    ASSERT_EQ(calc.Lines().size(), 2);
+    EXPECT_TRUE(calc.Lines()[0].startsWith(QStringLiteral("Will be freed: "))) << calc.Lines()[0].toStdString();
+    EXPECT_TRUE(calc.Lines()[0].endsWith(QStringLiteral(" MB")));
+    EXPECT_TRUE(calc.Lines()[1].startsWith(QStringLiteral("Will be removed: ")));
+    EXPECT_TRUE(calc.Lines()[1].endsWith(QStringLiteral(" files")));
+    EXPECT_NE(calc.Lines()[1], QStringLiteral("Will be removed: 0 files"));
 
     const QStringList before = tree.Files();
     const CliRun dry = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
@@ -78,15 +55,15 @@ TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
     const CliRun removal = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
                                        QStringLiteral("--remove-empty-folders")});
     ASSERT_EQ(removal.status, 0) << removal.err.toStdString();
-    EXPECT_EQ(removal.lines, dry.lines);
+    EXPECT_EQ(removal.Lines(), dry.Lines());
     EXPECT_LT(tree.Files().size(), before.size());
     EXPECT_FALSE(tree.Files().isEmpty());  // files no list names stay
 
     const CliRun after = RunCommand({QStringLiteral("detect"), firmware});
     EXPECT_EQ(after.status, 0);
-    EXPECT_TRUE(after.lines.isEmpty()) << after.lines.join(u' ').toStdString();
+    EXPECT_TRUE(after.Lines().isEmpty()) << after.Lines().join(u' ').toStdString();
     const CliRun zero = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
-    EXPECT_EQ(zero.lines, (QStringList{QStringLiteral("Will be freed: 0.000 MB"), QStringLiteral("Will be removed: 0 files")}));
+    EXPECT_EQ(zero.Lines(), (QStringList{QStringLiteral("Will be freed: 0.000 MB"), QStringLiteral("Will be removed: 0 files")}));
 }
 
 TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {
@@ -114,22 +91,11 @@ namespace {
 class BackupCliTest : public RemovalCliTest {
 protected:
     BackupCliTest() {
-        const QString data = QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel");
-        QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString source = it.next();
-            QFile file(source);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            tree.Write(QStringLiteral("home/SISDel/") + source.mid(data.size() + 1), file.readAll());
-        }
+        tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
         home = tree.Path(QStringLiteral("home"));
     }
 
-    CliRun Home(QStringList arguments) {
-        arguments.prepend(home);
-        arguments.prepend(QStringLiteral("--home"));
-        return RunCommand(arguments);
-    }
+    CliRun Home(const QStringList& arguments) { return test::RunCommandAt(home, arguments); }
 
     QString home;
 };
@@ -145,8 +111,8 @@ TEST_F(BackupCliTest, BacksUpAndRestoresTheSample) {
     const auto before = snapshot();
     const CliRun backup = Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
-    EXPECT_EQ(backup.lines.size(), 11);
-    EXPECT_TRUE(backup.lines.contains(home + QStringLiteral("/back/Calc.rsis"))) << backup.lines.join(u' ').toStdString();
+    EXPECT_EQ(backup.Lines().size(), 11);
+    EXPECT_TRUE(backup.Lines().contains(home + QStringLiteral("/back/Calc.rsis"))) << backup.Lines().join(u' ').toStdString();
     EXPECT_FALSE(tree.Exists(QStringLiteral("home/temp")));
 
     ASSERT_EQ(Home({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")}).status, 0);
@@ -154,12 +120,12 @@ TEST_F(BackupCliTest, BacksUpAndRestoresTheSample) {
 
     const CliRun restore = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     EXPECT_EQ(restore.status, 0);  // nothing detected after the delete: nothing to restore
-    EXPECT_TRUE(restore.lines.isEmpty());
+    EXPECT_TRUE(restore.Lines().isEmpty());
 
     const CliRun missing = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
     EXPECT_EQ(missing.status, 1);  // most applications were never backed up
     EXPECT_TRUE(missing.err.contains(QStringLiteral("vestrane-cli: settingwizard.rsis - Package for the recovery can not be found!")));
-    EXPECT_TRUE(missing.lines.contains(home + QStringLiteral("/back/Calc.rsis")));
+    EXPECT_TRUE(missing.Lines().contains(home + QStringLiteral("/back/Calc.rsis")));
     // The extra folders Delete removed with Adobe Reader, Quick Office and Help
     // belong to no archive; everything listed is back byte for byte.
     const auto after = snapshot();

@@ -1,4 +1,4 @@
-#include "cli/Cli.h"
+#include "cli/CliRunner.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -6,30 +6,14 @@
 namespace vestrane {
 namespace {
 
+using test::CliRun;
 using test::TempTree;
-
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
 
 class UserListCliTest : public ::testing::Test {
 protected:
     UserListCliTest() : home(tree.Path(QStringLiteral("home"))) { tree.MakeDir(QStringLiteral("home")); }
 
-    CliRun Run(QStringList arguments) {
-        arguments.prepend(home);
-        arguments.prepend(QStringLiteral("--home"));
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        const int status = RunCli(arguments, outStream, errStream, ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)));
-        outStream.flush();
-        errStream.flush();
-        return {status, out, err};
-    }
+    CliRun Run(const QStringList& arguments) { return test::RunCommandAt(home, arguments); }
 
     TempTree tree;
     QString home;

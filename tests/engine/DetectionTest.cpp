@@ -8,7 +8,6 @@
 #include "support/TempTree.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -105,13 +104,7 @@ TEST_F(CheckAppsTest, TicksExactlyThePresentApplicationsInDetectionOrder) {
 }
 
 TEST_F(CheckAppsTest, AnUnreadableListStopsTheRunAndKeepsWhatWasProbed) {
-    QDirIterator it(data.File(QStringLiteral("SISDel")), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = tree.Path(QStringLiteral("prog/")) + source.mid(data.Path().size() + 1);
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(source, target);
-    }
+    tree.CopyIn(data.File(QStringLiteral("SISDel")), QStringLiteral("prog/SISDel"));
     QFile::remove(tree.Path(QStringLiteral("prog/SISDel/Radio.txt")));  // box 32, 25th in detection order
     tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/about.txt"))));
     FirmwareLookup lookup(disk);

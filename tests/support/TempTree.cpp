@@ -36,6 +36,16 @@ void TempTree::WriteList(const QString& relative, const QStringList& lines) {
 
 void TempTree::MakeDir(const QString& relative) { QDir().mkpath(Path(relative)); }
 
+void TempTree::CopyIn(const QString& source, const QString& relative) {
+    QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile input(file);
+        if (!input.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << file.toStdString();
+        Write(relative + u'/' + file.mid(source.size() + 1), input.readAll());
+    }
+}
+
 QByteArray TempTree::Read(const QString& relative) const {
     QFile file(Path(relative));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -21,6 +21,8 @@ public:
     /// Writes lines as a list file (CR LF after every line).
     void WriteList(const QString& relative, const QStringList& lines);
     void MakeDir(const QString& relative);
+    /// Copies every file under the folder `source` to `relative`.
+    void CopyIn(const QString& source, const QString& relative);
     QByteArray Read(const QString& relative) const;
     bool IsFile(const QString& relative) const;
     bool Exists(const QString& relative) const;
