@@ -60,7 +60,13 @@ QString ArchiverPath(const ProgramFolder& program, const QString& executableFold
     const IniFile settings(program.File(QStringLiteral("config.ini")));
     const QString configured = settings.ReadString(QStringLiteral("KVL-config"), QStringLiteral("Archiver"), QString());
     if (!configured.isEmpty()) return configured;
+#ifdef Q_OS_WIN
+    Q_UNUSED(executableFolder);
+    return QStringLiteral("C:\\Program Files\\WinRAR\\rar.exe");
+#else
+    // Its own name, so it never shadows a real RAR archiver on the PATH.
     return executableFolder + QStringLiteral("/vestrane-rar");
+#endif
 }
 
 QString ArchivePath(const ProgramFolder& program, const QString& name) {

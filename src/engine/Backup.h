@@ -48,8 +48,8 @@ struct ArchiveSetup {
 };
 
 /// The archiver to run: the "Archiver" key of section "KVL-config" of the
-/// program folder's config.ini when it is set, otherwise vestrane-rar in
-/// `executableFolder`.
+/// program folder's config.ini when it is set; otherwise, on Windows, the
+/// usual RAR archiver path, and elsewhere vestrane-rar in `executableFolder`.
 QString ArchiverPath(const ProgramFolder& program, const QString& executableFolder);
 
 /// "back/<name>.rsis" in the program folder.
