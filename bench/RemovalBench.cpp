@@ -7,8 +7,9 @@
 //
 // The listed paths: the deletion list assembled with every application
 // ticked (catalogue spelling, so the case-blind lookup has work), then the
-// copy's other files in lower case, copy after copy of the generated tree,
-// cut at the size asked for. Size 0 stands for the assembled list alone.
+// copy's other files spelt as on disk (as a user list scanned from a folder
+// names them), copy after copy of the generated tree, cut at the size asked
+// for. Size 0 stands for the assembled list alone.
 
 #include "BenchFirmware.h"
 
@@ -95,8 +96,8 @@ std::vector<ListEntry> BuildList(const QString& firmware, const GeneratorResult&
         for (const ListEntry& entry : ticked) list.push_back({firmware, prefix + entry.line});
         for (std::size_t i = 0; i < perCopy; ++i) {
             const QString path =
-                QString::fromStdString(generated.paths[static_cast<std::size_t>(copy) * perCopy + i]).toLower();
-            if (!named.contains(path.mid(prefix.size()))) list.push_back({firmware, path});
+                QString::fromStdString(generated.paths[static_cast<std::size_t>(copy) * perCopy + i]);
+            if (!named.contains(path.mid(prefix.size()).toLower())) list.push_back({firmware, path});
         }
     }
     if (list.size() > count) list.resize(count);
