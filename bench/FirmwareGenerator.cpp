@@ -1,5 +1,7 @@
 #include "FirmwareGenerator.h"
 
+#include "engine/LanguageCodes.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -30,18 +32,10 @@ std::vector<std::string> FirstLanguageCodes(int count) {
     if (count < 0 || count > kTableSize)
         throw std::invalid_argument("the number of languages must lie between 0 and 110, not " +
                                     std::to_string(count));
-    static constexpr std::array<std::string_view, 7> kFixed = {"129", "157", "158", "159",
-                                                               "160", "161", "326"};
+    const auto& table = LanguageCodes();
     std::vector<std::string> codes;
     codes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        if (i < 9)
-            codes.push_back("0" + std::to_string(i + 1));
-        else if (i < 103)
-            codes.push_back(std::to_string(i + 1));
-        else
-            codes.emplace_back(kFixed[static_cast<std::size_t>(i - 103)]);
-    }
+    for (int i = 0; i < count; ++i) codes.push_back(table[static_cast<std::size_t>(i)].toStdString());
     return codes;
 }
 

@@ -35,12 +35,21 @@ void Report(const WorkProgressFn& progress, qint64 done, qint64 total) {
 
 std::span<const ExtraFolder> ExtraFolders() { return kExtraFolders; }
 
+namespace {
+
+// The size of a file Resolve found; the exact spelling brings its size along.
+qint64 SizeOfResolved(FirmwareLookup& lookup, const ResolvedPath& resolved) {
+    if (resolved.size >= 0) return resolved.size;
+    EntryInfo info = lookup.Fs().Stat(resolved.path);
+    if (info.type == EntryType::Symlink) info = lookup.Fs().Stat(lookup.Fs().CanonicalPath(resolved.path));
+    return info.size;
+}
+
+}  // namespace
+
 qint64 FileSizeOf(FirmwareLookup& lookup, const ListEntry& entry) {
     const auto resolved = lookup.Resolve(entry.firmware, entry.line);
-    if (!resolved || resolved->type != EntryType::File) return 0;
-    EntryInfo info = lookup.Fs().Stat(resolved->path);
-    if (info.type == EntryType::Symlink) info = lookup.Fs().Stat(lookup.Fs().CanonicalPath(resolved->path));
-    return info.size;
+    return resolved && resolved->type == EntryType::File ? SizeOfResolved(lookup, *resolved) : 0;
 }
 
 Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const WorkProgressFn& progress) {
@@ -50,7 +59,7 @@ Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& l
     for (const ListEntry& entry : estimateList) {
         const auto resolved = lookup.Resolve(entry.firmware, entry.line);
         if (resolved && resolved->type == EntryType::File) {
-            estimate.bytes += FileSizeOf(lookup, entry);
+            estimate.bytes += SizeOfResolved(lookup, *resolved);
             ++estimate.files;
         }
         Report(progress, ++done, total);

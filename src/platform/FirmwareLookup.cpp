@@ -15,6 +15,22 @@ bool IsInside(const QString& path, const QString& root) {
     return path.startsWith(root) && path.at(root.size()) == u'/';
 }
 
+// Case folding for matching names; plain ASCII names, nearly all of a
+// firmware, skip the general Unicode folding.
+QString Fold(const QString& name) {
+    bool upper = false;
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80) return name.toCaseFolded();
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') upper = true;
+    }
+    if (!upper) return name;  // shares the data, no copy
+    QString folded = name;
+    for (QChar& c : folded) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + 32);
+    }
+    return folded;
+}
+
 }  // namespace
 
 QString FirmwareLookup::RootPath(const QString& firmware) {
@@ -26,21 +42,51 @@ const QString& FirmwareLookup::CanonicalRoot(const QString& root) {
     auto it = canonicalRoots_.find(root);
     if (it == canonicalRoots_.end()) {
         QString canonical = fs_.CanonicalPath(root);
-        it = canonicalRoots_.insert(root, canonical.isEmpty() ? root : canonical);
+        it = canonicalRoots_.emplace(root, canonical.isEmpty() ? root : canonical).first;
     }
-    return it.value();
+    return it->second;
+}
+
+const QString& FirmwareLookup::Root(const QString& firmware) {
+    auto it = roots_.find(firmware);
+    if (it == roots_.end()) it = roots_.emplace(firmware, RootPath(firmware)).first;
+    return it->second;
+}
+
+bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
+    // Plain: the folder is where its path says, no link on the way.
+    auto it = plainFolders_.find(folder);
+    if (it == plainFolders_.end()) {
+        const QString canonical = fs_.CanonicalPath(folder);
+        const bool plain = !canonical.isEmpty() && canonical == CanonicalRoot(root) + folder.mid(root.size());
+        it = plainFolders_.emplace(folder, plain).first;
+    }
+    return it->second;
 }
 
 FirmwareLookup::Listing& FirmwareLookup::ListingOf(const QString& folder) {
     auto it = listings_.find(folder);
     if (it != listings_.end()) return it->second;
     Listing listing;
-    listing.entries = SortedListing(fs_, folder);
-    for (qsizetype i = 0; i < static_cast<qsizetype>(listing.entries.size()); ++i) {
+    if (!fs_.List(folder, listing.entries)) listing.entries.clear();
+    const auto count = static_cast<qsizetype>(listing.entries.size());
+    listing.next.assign(listing.entries.size(), -1);
+    listing.exact.reserve(count);
+    listing.folded.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
         const QString& name = listing.entries[static_cast<size_t>(i)].name;
         listing.exact.insert(name, i);
-        const QString folded = name.toCaseFolded();
-        if (!listing.folded.contains(folded)) listing.folded.insert(folded, i);
+        const QString key = Fold(name);
+        auto head = listing.folded.find(key);
+        if (head == listing.folded.end()) {
+            listing.folded.insert(key, i);
+            continue;
+        }
+        qsizetype* link = &head.value();
+        while (*link >= 0 && listing.entries[static_cast<size_t>(*link)].name < name)
+            link = &listing.next[static_cast<size_t>(*link)];
+        listing.next[static_cast<size_t>(i)] = *link;
+        *link = i;
     }
     return listings_.emplace(folder, std::move(listing)).first->second;
 }
@@ -52,23 +98,32 @@ std::vector<DirEntry*> FirmwareLookup::Candidates(Listing& listing, const QStrin
         DirEntry& entry = listing.entries[static_cast<size_t>(exact.value())];
         if (entry.type != EntryType::Missing) found.push_back(&entry);
     }
-    auto folded = listing.folded.constFind(name.toCaseFolded());
+    auto folded = listing.folded.constFind(Fold(name));
     if (folded == listing.folded.constEnd()) return found;
-    // Spellings of one name sort next to each other.
-    for (size_t i = static_cast<size_t>(folded.value()); i < listing.entries.size(); ++i) {
-        DirEntry& entry = listing.entries[i];
-        if (entry.name.compare(name, Qt::CaseInsensitive) != 0) break;
+    for (qsizetype i = folded.value(); i >= 0; i = listing.next[static_cast<size_t>(i)]) {
+        DirEntry& entry = listing.entries[static_cast<size_t>(i)];
         if (entry.type != EntryType::Missing && entry.name != name) found.push_back(&entry);
     }
     return found;
 }
 
 std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, const QString& line) {
-    const QString root = RootPath(firmware);
+    const QString& root = Root(firmware);
     if (root.isEmpty()) return std::nullopt;
 
-    QStringList parts;
     const QString native = ToNativePath(line);
+    // The exact spelling wins when it names a file: one call, no listing, as
+    // long as no link lies on the way.
+    if (native.startsWith(u'/') && !native.contains(QStringLiteral("/.")) && !native.contains(QStringLiteral("//")) &&
+        !native.endsWith(u'/')) {
+        const QString exact = root + native;
+        const QString folder = exact.left(exact.lastIndexOf(u'/'));
+        if (IsPlainFolder(root, folder)) {
+            const EntryInfo info = fs_.Stat(exact);
+            if (info.type == EntryType::File) return ResolvedPath{exact, EntryType::File, info.size};
+        }
+    }
+    QStringList parts;
     for (const QString& part : native.split(u'/', Qt::SkipEmptyParts)) {
         if (part == QStringLiteral(".")) continue;
         if (part == QStringLiteral("..")) {
@@ -128,6 +183,7 @@ void FirmwareLookup::NoteRemoved(const QString& path) {
 }
 
 void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
+    plainFolders_.clear();
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0) return;
     if (type == EntryType::Directory) {

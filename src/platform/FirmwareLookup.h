@@ -16,6 +16,7 @@ namespace vestrane {
 struct ResolvedPath {
     QString path;  ///< native path, spelt as on disk as far as it exists
     EntryType type = EntryType::Missing;  ///< a link inside the firmware reports its target's type
+    qint64 size = -1;  ///< bytes when a file was found by its exact spelling; -1 otherwise
 };
 
 /// Matches firmware paths to what exists, without regard to case, component
@@ -23,10 +24,11 @@ struct ResolvedPath {
 /// \Resource\xhtml and \resource\avkon.r01 lie in the same folder. An exact
 /// match wins when both spellings exist.
 ///
-/// Folder listings are cached for the life of the object (one command), so
-/// a probe costs no system call once its folder has been listed; commands
-/// that change the tree report it (NoteRemoved, NoteCreated) to keep the
-/// cache true.
+/// A path spelt exactly as on disk costs one stat. Otherwise folder
+/// listings do the matching; they are cached for the life of the object (one
+/// command), so such a probe costs no further listing once its folders have
+/// been listed. Commands that change the tree report it (NoteRemoved,
+/// NoteCreated) to keep the cache true.
 ///
 /// A line never leaves its firmware folder: a ".." that climbs above it, or
 /// a symbolic link that leads out of it, makes Resolve return nothing, and
@@ -56,10 +58,15 @@ public:
 
 private:
     struct Listing {
-        std::vector<DirEntry> entries;       // sorted
+        std::vector<DirEntry> entries;       // listing order
         QHash<QString, qsizetype> exact;     // name -> index
-        QHash<QString, qsizetype> folded;    // case-folded name -> first index
+        QHash<QString, qsizetype> folded;    // case-folded name -> first spelling
+        std::vector<qsizetype> next;         // next spelling of the same folded name, -1 at the end
     };
+    const QString& Root(const QString& firmware);
+    bool IsPlainFolder(const QString& root, const QString& folder);
+    std::unordered_map<QString, bool> plainFolders_;
+    std::unordered_map<QString, QString> roots_;
 
     Listing& ListingOf(const QString& folder);
     std::vector<DirEntry*> Candidates(Listing& listing, const QString& name);
@@ -69,7 +76,7 @@ private:
 
     FileSystem& fs_;
     std::unordered_map<QString, Listing> listings_;
-    QHash<QString, QString> canonicalRoots_;
+    std::unordered_map<QString, QString> canonicalRoots_;
 };
 
 }  // namespace vestrane

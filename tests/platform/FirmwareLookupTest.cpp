@@ -112,7 +112,7 @@ TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
         EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.r%1").arg(i)));
     }
     EXPECT_EQ(counting.lists, 3);  // fw, fw/SYS, fw/SYS/bin
-    EXPECT_EQ(counting.stats, 0);
+    EXPECT_LE(counting.stats, 100);  // at most the one try of the exact spelling per probe
 
     const QString path = lookup.Resolve(firmware, QStringLiteral("\\sys\\bin\\calc.exe"))->path;
     ASSERT_TRUE(disk.RemoveFile(path));
