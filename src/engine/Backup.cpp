@@ -98,7 +98,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, cons
         if (!resolved || resolved->type != EntryType::File) continue;
         // The real spelling on disk, so Return puts it back exactly there.
         const QString target = staging + resolved->path.mid(root.size());
-        if (fs.MakePath(ParentOf(target)) && fs.CopyFile(resolved->path, target)) ++staged;
+        if (fs.MakePath(ParentOf(target)) && fs.LinkOrCopyFile(resolved->path, target)) ++staged;
     }
     if (staged == 0) {
         fs.RemoveTree(staging);

@@ -59,9 +59,10 @@ QString ArchivePath(const ProgramFolder& program, const QString& name);
 QStringList AddArguments(const ProgramFolder& program, const QString& name);
 QStringList ExtractArguments(const ProgramFolder& program, const QString& name, const QString& destination);
 
-/// The backup step: copies the staged lines' files out of the firmware into
-/// temp/<name>, each under its real name as found on disk, and has the
-/// archiver add them to back/<name>.rsis (which then deletes the copies).
+/// The backup step: stages the staged lines' files out of the firmware into
+/// temp/<name> (as second names where the disk allows, else copies), each
+/// under its real name as found on disk, and has the archiver add them to
+/// back/<name>.rsis (which then deletes the staged names).
 /// A copy left from an earlier run is replaced. Lines that leave the
 /// firmware are skipped; missing files are not copied.
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware,

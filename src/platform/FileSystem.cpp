@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -92,6 +93,14 @@ bool RealFileSystem::CopyFile(const QString& from, const QString& to) {
     return true;
 }
 
+bool RealFileSystem::LinkOrCopyFile(const QString& from, const QString& to) {
+    // A second name costs no copy of the bytes (and no delete of them later).
+    if (::linkat(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    return CopyFile(from, to);
+}
+
 QString RealFileSystem::CanonicalPath(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
@@ -167,5 +176,6 @@ bool DryRunFileSystem::RemoveTree(const QString& path) {
 
 bool DryRunFileSystem::MakePath(const QString&) { return false; }
 bool DryRunFileSystem::CopyFile(const QString&, const QString&) { return false; }
+bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&) { return false; }
 
 }  // namespace vestrane

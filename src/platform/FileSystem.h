@@ -45,6 +45,10 @@ public:
     virtual bool MakePath(const QString& folder) = 0;
     /// Copies a file's bytes and modification time, replacing `to`.
     virtual bool CopyFile(const QString& from, const QString& to) = 0;
+    /// Gives the file `from` (a link followed) the second name `to`, which
+    /// must not exist, where the file system allows; otherwise copies it.
+    /// For read-only staging: whatever writes to `to` writes to `from`.
+    virtual bool LinkOrCopyFile(const QString& from, const QString& to) = 0;
     /// The path with every link resolved; empty when it does not exist.
     virtual QString CanonicalPath(const QString& path) = 0;
 };
@@ -59,6 +63,7 @@ public:
     bool RemoveTree(const QString& path) override;
     bool MakePath(const QString& folder) override;
     bool CopyFile(const QString& from, const QString& to) override;
+    bool LinkOrCopyFile(const QString& from, const QString& to) override;
     QString CanonicalPath(const QString& path) override;
 };
 
@@ -74,6 +79,7 @@ public:
     bool RemoveTree(const QString& path) override { return inner_.RemoveTree(path); }
     bool MakePath(const QString& folder) override { return inner_.MakePath(folder); }
     bool CopyFile(const QString& from, const QString& to) override { return inner_.CopyFile(from, to); }
+    bool LinkOrCopyFile(const QString& from, const QString& to) override { return inner_.LinkOrCopyFile(from, to); }
     QString CanonicalPath(const QString& path) override { return inner_.CanonicalPath(path); }
 
 protected:
@@ -110,6 +116,7 @@ public:
     bool RemoveTree(const QString& path) override;
     bool MakePath(const QString& folder) override;
     bool CopyFile(const QString& from, const QString& to) override;
+    bool LinkOrCopyFile(const QString& from, const QString& to) override;
 
 private:
     bool IsRemoved(const QString& path) const;

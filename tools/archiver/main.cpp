@@ -4,6 +4,9 @@
 #include "archiver/Archiver.h"
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -28,6 +31,12 @@ bool IsExtract(const std::vector<std::string>& args) {
 
 int main(int argc, char* argv[]) {
     using namespace vestrane::archiver;
+#ifdef __GLIBC__
+    // The compressor's working memory is set up and freed for every entry;
+    // without this glibc hands it back to the system each time, and the
+    // page faults cost more than the compression of a small file.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     Result result;
     if (IsAdd(args)) {
