@@ -124,7 +124,7 @@ std::optional<std::string> CheckLinkTarget(const std::vector<std::string>& linkC
         if (!normalised.empty()) normalised += '/';
         normalised += part;
     }
-    if (normalised.empty()) normalised = ".";
+    if (normalised.empty()) normalised.assign(1, '.');
     return normalised;
 }
 
