@@ -31,6 +31,18 @@ QString Fold(const QString& name) {
     return folded;
 }
 
+// A line the exact-spelling shortcut may take as it stands: "/a/b/c" with
+// no empty, "." or ".." component and no component beginning with a dot.
+bool IsSimpleLine(const QString& native) {
+    const qsizetype size = native.size();
+    if (size < 2 || native.at(0) != u'/' || native.at(size - 1) == u'/') return false;
+    const QChar* text = native.constData();
+    for (qsizetype i = 1; i < size; ++i) {
+        if (text[i - 1] == u'/' && (text[i] == u'/' || text[i] == u'.')) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString FirmwareLookup::RootPath(const QString& firmware) {
@@ -48,19 +60,25 @@ const QString& FirmwareLookup::CanonicalRoot(const QString& root) {
 }
 
 const QString& FirmwareLookup::Root(const QString& firmware) {
+    // Long lists hold one firmware folder; comparing with the last one is
+    // cheaper than hashing the text for every entry.
+    if (lastRoot_ != nullptr && firmware == lastRoot_->first) return lastRoot_->second;
     auto it = roots_.find(firmware);
     if (it == roots_.end()) it = roots_.emplace(firmware, RootPath(firmware)).first;
+    lastRoot_ = &*it;
     return it->second;
 }
 
 bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
     // Plain: the folder is where its path says, no link on the way.
+    if (lastPlainFolder_ != nullptr && folder == lastPlainFolder_->first) return lastPlainFolder_->second;
     auto it = plainFolders_.find(folder);
     if (it == plainFolders_.end()) {
         const QString canonical = fs_.CanonicalPath(folder);
         const bool plain = !canonical.isEmpty() && canonical == CanonicalRoot(root) + folder.mid(root.size());
         it = plainFolders_.emplace(folder, plain).first;
     }
+    lastPlainFolder_ = &*it;
     return it->second;
 }
 
@@ -114,8 +132,7 @@ std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, con
     const QString native = ToNativePath(line);
     // The exact spelling wins when it names a file: one call, no listing, as
     // long as no link lies on the way.
-    if (native.startsWith(u'/') && !native.contains(QStringLiteral("/.")) && !native.contains(QStringLiteral("//")) &&
-        !native.endsWith(u'/')) {
+    if (IsSimpleLine(native)) {
         const QString exact = root + native;
         const QString folder = exact.left(exact.lastIndexOf(u'/'));
         if (IsPlainFolder(root, folder)) {
@@ -184,6 +201,7 @@ void FirmwareLookup::NoteRemoved(const QString& path) {
 
 void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
     plainFolders_.clear();
+    lastPlainFolder_ = nullptr;
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0) return;
     if (type == EntryType::Directory) {

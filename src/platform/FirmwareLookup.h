@@ -67,6 +67,10 @@ private:
     bool IsPlainFolder(const QString& root, const QString& folder);
     std::unordered_map<QString, bool> plainFolders_;
     std::unordered_map<QString, QString> roots_;
+    // Pointers into the maps above (stable: node-based), for runs of entries
+    // in one folder of one firmware.
+    const std::pair<const QString, bool>* lastPlainFolder_ = nullptr;
+    const std::pair<const QString, QString>* lastRoot_ = nullptr;
 
     Listing& ListingOf(const QString& folder);
     std::vector<DirEntry*> Candidates(Listing& listing, const QString& name);
