@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archiver/Archiver.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,24 +20,6 @@ namespace vestrane::archiver::test {
 
 namespace {
 
-// libarchive's name conversions follow the thread's locale; see Archiver.cpp.
-class Utf8Locale {
-public:
-    Utf8Locale() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
-        if (locale_ != nullptr) previous_ = ::uselocale(locale_);
-    }
-    Utf8Locale(const Utf8Locale&) = delete;
-    Utf8Locale& operator=(const Utf8Locale&) = delete;
-    ~Utf8Locale() {
-        if (locale_ == nullptr) return;
-        ::uselocale(previous_);
-        ::freelocale(locale_);
-    }
-
-private:
-    locale_t locale_ = nullptr;
-    locale_t previous_ = nullptr;
-};
 
 std::vector<char*> CStrings(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
@@ -132,7 +116,7 @@ ToolRun RunArchiver(const std::vector<std::string>& args, const fs::path& workin
 }
 
 void MakeArchive(const fs::path& path, Format format, const std::vector<EntrySpec>& entries) {
-    const Utf8Locale locale;
+    const archiver::ScopedUtf8Locale locale;
     archive* writer = archive_write_new();
     if (format == Format::Zip) archive_write_set_format_zip(writer);
     else archive_write_set_format_pax_restricted(writer);
@@ -171,7 +155,7 @@ void MakeArchive(const fs::path& path, Format format, const std::vector<EntrySpe
 }
 
 std::vector<ListedEntry> ListArchive(const fs::path& path) {
-    const Utf8Locale locale;
+    const archiver::ScopedUtf8Locale locale;
     std::vector<ListedEntry> listed;
     archive* reader = archive_read_new();
     archive_read_support_format_all(reader);

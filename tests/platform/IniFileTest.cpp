@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "support/TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -15,19 +17,8 @@ namespace vestrane {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 class IniFileTest : public ::testing::Test {
 protected:

@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "support/TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,22 +16,11 @@ namespace vestrane {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::ReadBytes;
+using test::WriteBytes;
 
 // Lets failures print Qt text readably.
 std::string Show(const QStringList& lines) { return u"["_s.append(lines.join(u"|"_s)).append(u']').toStdString(); }
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 QByteArray Encode(QStringConverter::Encoding encoding, const QString& text) {
     QStringEncoder encoder(encoding);

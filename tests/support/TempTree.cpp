@@ -9,6 +9,17 @@
 
 namespace vestrane::test {
 
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TempTree::TempTree() : root_(QDir::cleanPath(dir_.path())) {
     if (!dir_.isValid()) ADD_FAILURE() << "cannot make a temporary folder";
 }
@@ -23,9 +34,7 @@ QString TempTree::Path(const QString& relative) const {
 void TempTree::Write(const QString& relative, const QByteArray& bytes) {
     const QString path = Path(relative);
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
+    WriteBytes(path, bytes);
 }
 
 void TempTree::WriteList(const QString& relative, const QStringList& lines) {
@@ -46,10 +55,7 @@ void TempTree::CopyIn(const QString& source, const QString& relative) {
     }
 }
 
-QByteArray TempTree::Read(const QString& relative) const {
-    QFile file(Path(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+QByteArray TempTree::Read(const QString& relative) const { return ReadBytes(Path(relative)); }
 
 bool TempTree::IsFile(const QString& relative) const {
     const QFileInfo info(Path(relative));

@@ -7,6 +7,11 @@
 
 namespace vestrane::test {
 
+/// Writes a whole file (failing the test when it cannot).
+void WriteBytes(const QString& path, const QByteArray& bytes);
+/// A whole file; empty when it cannot be read.
+QByteArray ReadBytes(const QString& path);
+
 /// A temporary folder tree for a test, removed afterwards. Relative paths
 /// take slashes or backslashes.
 class TempTree {

@@ -23,6 +23,21 @@
 
 namespace vestrane::archiver {
 
+ScopedUtf8Locale::ScopedUtf8Locale() {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        locale_ = ::newlocale(LC_CTYPE_MASK, name, nullptr);
+        if (locale_ != nullptr) break;
+    }
+    if (locale_ != nullptr) previous_ = ::uselocale(locale_);
+}
+
+ScopedUtf8Locale::~ScopedUtf8Locale() {
+    if (locale_ == nullptr) return;
+    ::uselocale(previous_);
+    ::freelocale(locale_);
+}
+
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -78,30 +93,6 @@ private:
     int fd_ = -1;
 };
 
-// libarchive converts names between UTF-8 and the current locale's character
-// set; under the "C" locale of a bare CI shell that conversion fails for every
-// non-ASCII name. Switching only this thread keeps callers' locale untouched.
-class ScopedUtf8Locale {
-public:
-    ScopedUtf8Locale() {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-            locale_ = ::newlocale(LC_CTYPE_MASK, name, nullptr);
-            if (locale_ != nullptr) break;
-        }
-        if (locale_ != nullptr) previous_ = ::uselocale(locale_);
-    }
-    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
-    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
-    ~ScopedUtf8Locale() {
-        if (locale_ == nullptr) return;
-        ::uselocale(previous_);
-        ::freelocale(locale_);
-    }
-
-private:
-    locale_t locale_ = nullptr;
-    locale_t previous_ = nullptr;
-};
 
 struct ReadFree {
     void operator()(archive* a) const { archive_read_free(a); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +27,22 @@ struct Result {
     bool Succeeded() const { return code == ExitCode::Success; }
     /// Records a problem; the exit status becomes the more serious of the two.
     void Report(ExitCode severity, std::string message);
+};
+
+/// Switches this thread to a UTF-8 locale for its lifetime: libarchive
+/// converts names between UTF-8 and the current locale's character set, and
+/// under the "C" locale of a bare CI shell that fails for every non-ASCII
+/// name. Only this thread changes, so callers' locale is left untouched.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale();
+    ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    locale_t locale_ = nullptr;
+    locale_t previous_ = nullptr;
 };
 
 /// The folder a mask stands for: "FOLDER/*", "FOLDER\*" or a plain FOLDER.
