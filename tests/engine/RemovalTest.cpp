@@ -361,3 +361,29 @@ TEST(RefusalTest, CommandsNeedAFirmwareFolderAndDeleteAList) {
 
 }  // namespace
 }  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+TEST_F(AssemblyTest, ListsPastSixtyFiveThousandEntriesAreWalkedWhole) {
+    // 70,000 lines: a 16-bit walk would stop (or wrap) at 65,535.
+    QStringList lines;
+    for (int i = 0; i < 70000; ++i) lines.append(i % 2 == 0 ? QStringLiteral("\\sys\\bin\\calc.exe") : QStringLiteral("\\sys\\bin\\x%1").arg(i));
+    tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"), lines);
+    tree.Write(QStringLiteral("fw/SYS/bin/calc.exe"), "12345");
+    tree.Write(QStringLiteral("fw/SYS/bin/x69999"), "1");
+    ListAssembler assembler(program, lookup, firmware);
+    std::vector<ListEntry> list;
+    assembler.CollectCheckedApps(Ticked({34}), ListTarget::Estimate, list);
+    ASSERT_EQ(list.size(), 70000u + 2u);  // and the two language variants
+    const Estimate estimate = Calculate(list, lookup);
+    EXPECT_EQ(estimate.files, 35001);
+    EXPECT_EQ(estimate.bytes, 35000 * 5 + 1);
+    const DeleteResult result = DeleteListed(list, firmware, {}, lookup, {});
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.removed.size(), 2);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/x69999")));
+}
+
+}  // namespace
+}  // namespace vestrane
