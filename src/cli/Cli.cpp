@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace vestrane {
@@ -130,6 +131,12 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
     } catch (const Error& error) {
         out.flush();
         err << QStringLiteral("vestrane-cli: ") << error.Message() << u'\n';
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        // Anything else (out of memory, a library's own error) still ends
+        // as one line and a failure status, never as an abort.
+        out.flush();
+        err << QStringLiteral("vestrane-cli: ") << QString::fromLocal8Bit(error.what()) << u'\n';
         return kExitFailure;
     }
 }
