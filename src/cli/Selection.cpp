@@ -1,6 +1,7 @@
 #include "cli/CommandSupport.h"
 #include "engine/Assembly.h"
 #include "engine/Detection.h"
+#include "engine/UserLists.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -30,8 +31,11 @@ Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& prog
             selection.ticks.Set(entry->box, true);
         }
     }
-    for (const QString& name : parsed.Value(QStringLiteral("--user-lists")).split(u',', Qt::SkipEmptyParts))
+    for (const QString& name : parsed.Value(QStringLiteral("--user-lists")).split(u',', Qt::SkipEmptyParts)) {
+        if (CheckListName(name) != ListNameProblem::None)
+            throw UsageError{QStringLiteral("no user list can be called ") + name};
         selection.userLists.append(name);
+    }
     return selection;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/Assembly.h"
 
 #include "engine/LanguageCodes.h"
+#include "engine/UserLists.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/ListFile.h"
 #include "platform/ProgramFolder.h"
@@ -64,6 +65,7 @@ void ListAssembler::CollectCheckedApps(const Selection& selection, ListTarget ta
         handOver(base);
     }
     for (const QString& name : selection.userLists) {
+        RequireUsableListName(name);
         AddListFile(program_.UserList(name), target, list, staged);
         const QString languageList = program_.UserLanguageList(name);
         AddLanguageVariants(languageList.left(languageList.size() - 4), target, list, staged);

@@ -1,5 +1,6 @@
 #include "engine/Backup.h"
 
+#include "engine/UserLists.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -8,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -20,6 +22,10 @@ QString StagingFolder(const ProgramFolder& program, const QString& name) {
 
 QString RestoreFolder(const ProgramFolder& program, const QString& name) {
     return program.Path() + QStringLiteral("/temp/restore/") + name;
+}
+
+bool IsOwnArchiver(const QString& archiver) {
+    return QFileInfo(archiver).fileName() == QStringLiteral("vestrane-rar");
 }
 
 QString ParentOf(const QString& path) {
@@ -84,21 +90,39 @@ QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QS
 
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
                                  const QStringList& stagedLines) {
+    RequireUsableListName(name);
+    const auto failed = [&](const QString& detail) {
+        return ArchiveOutcome{name, ArchivePath(setup.program, name), ArchiveOutcome::Status::ArchiverFailed, detail};
+    };
     // Copies left by an earlier run that failed would be archived as if
     // they were current: start from an empty staging folder.
     const QString staging = StagingFolder(setup.program, name);
     fs.RemoveTree(staging);
-    fs.MakePath(staging);
+    if (fs.Stat(staging).type != EntryType::Missing || !fs.MakePath(staging))
+        return failed(QStringLiteral("cannot prepare ") + staging);
 
+    // Second names cost nothing, but only our own archiver is known to just
+    // remove them afterwards; a RAR archiver's -dw wipes the bytes first,
+    // which through a second name would wipe the firmware file.
+    const bool link = IsOwnArchiver(setup.archiver);
     FirmwareLookup lookup(fs);
     const QString root = FirmwareLookup::RootPath(firmware);
     int staged = 0;
+    QStringList unstaged;
     for (const QString& line : stagedLines) {
         const auto resolved = lookup.Resolve(firmware, line);
         if (!resolved || resolved->type != EntryType::File) continue;
         // The real spelling on disk, so Return puts it back exactly there.
         const QString target = staging + resolved->path.mid(root.size());
-        if (fs.MakePath(ParentOf(target)) && fs.LinkOrCopyFile(resolved->path, target)) ++staged;
+        const bool done = fs.MakePath(ParentOf(target)) &&
+                          (link ? fs.LinkOrCopyFile(resolved->path, target) : fs.CopyFile(resolved->path, target));
+        if (done) ++staged;
+        else unstaged.append(resolved->path);
+    }
+    if (!unstaged.isEmpty()) {
+        // An archive without them would pass for a whole backup.
+        fs.RemoveTree(staging);
+        return failed(QStringLiteral("could not copy: ") + unstaged.join(QStringLiteral(", ")));
     }
     if (staged == 0) {
         fs.RemoveTree(staging);
@@ -122,6 +146,7 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
 }
 
 ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name) {
+    RequireUsableListName(name);
     const QString archive = ArchivePath(setup.program, name);
     if (fs.Stat(archive).type != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
 

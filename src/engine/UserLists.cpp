@@ -123,6 +123,11 @@ ListNameProblem CheckListName(const QString& name) {
     return ListNameProblem::None;  // "." and ".." end in a dot
 }
 
+void RequireUsableListName(const QString& name) {
+    if (CheckListName(name) != ListNameProblem::None)
+        throw Error(QStringLiteral("The name \"%1\" can not be used as a file name").arg(name));
+}
+
 QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem) {
     switch (problem) {
         case CreateListProblem::None: return {};

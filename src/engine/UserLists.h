@@ -57,6 +57,10 @@ enum class ListNameProblem {
 /// input never chooses where the program writes.
 ListNameProblem CheckListName(const QString& name);
 
+/// Throws Error naming the name when CheckListName finds a problem: every
+/// path built from a list or archive name goes through here first.
+void RequireUsableListName(const QString& name);
+
 /// Why Create refused to start. Each maps to a held text of the language
 /// files, section "Create List" (see CreateListMessage).
 enum class CreateListProblem {

@@ -83,13 +83,26 @@ bool RealFileSystem::MakePath(const QString& folder) {
 }
 
 bool RealFileSystem::CopyFile(const QString& from, const QString& to) {
+    // Into a temporary name beside `to`, renamed over it when complete: a
+    // failed copy leaves the old file whole, and a link or another hard link
+    // at `to` is replaced, never written through.
     std::error_code error;
     const auto source = StdPath(from);
     const auto target = StdPath(to);
-    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error))
+    auto partial = target;
+    partial += ".vestrane-partial";
+    std::filesystem::remove(partial, error);
+    if (!std::filesystem::copy_file(source, partial, error)) {
+        std::filesystem::remove(partial, error);
         return false;
+    }
     const auto time = std::filesystem::last_write_time(source, error);
-    if (!error) std::filesystem::last_write_time(target, time, error);
+    if (!error) std::filesystem::last_write_time(partial, time, error);
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        return false;
+    }
     return true;
 }
 

@@ -43,7 +43,8 @@ public:
     virtual bool RemoveTree(const QString& path) = 0;
     /// Creates a folder with all missing parents; true when it exists after.
     virtual bool MakePath(const QString& folder) = 0;
-    /// Copies a file's bytes and modification time, replacing `to`.
+    /// Copies a file's bytes and modification time, replacing `to` as a whole
+    /// (a link at `to` is replaced, not followed); on failure `to` is as it was.
     virtual bool CopyFile(const QString& from, const QString& to) = 0;
     /// Gives the file `from` (a link followed) the second name `to`, which
     /// must not exist, where the file system allows; otherwise copies it.

@@ -71,12 +71,14 @@ const QString& FirmwareLookup::Root(const QString& firmware) {
 
 bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
     // Plain: the folder is where its path says, no link on the way.
-    if (lastPlainFolder_ != nullptr && folder == lastPlainFolder_->first) return lastPlainFolder_->second;
-    auto it = plainFolders_.find(folder);
+    // Plain for one firmware folder says nothing of another: key by both.
+    const QString key = root + u'\0' + folder;
+    if (lastPlainFolder_ != nullptr && key == lastPlainFolder_->first) return lastPlainFolder_->second;
+    auto it = plainFolders_.find(key);
     if (it == plainFolders_.end()) {
         const QString canonical = fs_.CanonicalPath(folder);
         const bool plain = !canonical.isEmpty() && canonical == CanonicalRoot(root) + folder.mid(root.size());
-        it = plainFolders_.emplace(folder, plain).first;
+        it = plainFolders_.emplace(key, plain).first;
     }
     lastPlainFolder_ = &*it;
     return it->second;
@@ -167,8 +169,9 @@ std::optional<ResolvedPath> FirmwareLookup::ResolveFrom(const QString& root, con
         ResolvedPath next{sofar.path + u'/' + entry->name, entry->type};
         if (entry->type == EntryType::Symlink) {
             const QString target = fs_.CanonicalPath(next.path);
-            if (target.isEmpty()) next.type = EntryType::Missing;  // dangling
-            else if (!IsInside(target, CanonicalRoot(root))) return std::nullopt;
+            // A dangling link may point anywhere: writing to it would create
+            // its target, so it counts as leading out.
+            if (target.isEmpty() || !IsInside(target, CanonicalRoot(root))) return std::nullopt;
             else next.type = fs_.Stat(target).type;
         }
         std::optional<ResolvedPath> resolved = ResolveFrom(root, next, parts, index + 1);

@@ -74,6 +74,7 @@ TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {
         {QStringLiteral("list"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("all"), QStringLiteral("--target"), QStringLiteral("x")},
         {QStringLiteral("delete"), QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("delete"), QString(), QStringLiteral("--apps"), QStringLiteral("all")},
+        {QStringLiteral("backup"), QStringLiteral("/tmp"), QStringLiteral("--user-lists"), QStringLiteral("../../victim")},
     };
     for (const QStringList& arguments : cases) {
         const CliRun run = RunCommand(arguments);

@@ -1,6 +1,7 @@
 #include "engine/Assembly.h"
 #include "engine/Backup.h"
 #include "engine/Removal.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
@@ -195,6 +196,66 @@ TEST(ArchiverPathTest, ASettingNamesAnotherArchiver) {
     EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")), QStringLiteral("/usr/lib/vestrane/vestrane-rar"));
     tree.Write(QStringLiteral("config.ini"), "[KVL-config]\r\nArchiver=/usr/local/bin/rar\r\n");
     EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")), QStringLiteral("/usr/local/bin/rar"));
+}
+
+}  // namespace
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+/// Refuses to stage one chosen file, as a full disk would.
+class FullDiskFileSystem : public FileSystemDecorator {
+public:
+    using FileSystemDecorator::FileSystemDecorator;
+    bool CopyFile(const QString& from, const QString& to) override {
+        return !to.endsWith(QStringLiteral("calc_reg.rsc")) && inner_.CopyFile(from, to);
+    }
+    bool LinkOrCopyFile(const QString& from, const QString& to) override {
+        return !to.endsWith(QStringLiteral("calc_reg.rsc")) && inner_.LinkOrCopyFile(from, to);
+    }
+};
+
+TEST_F(BackupTest, AFileThatCannotBeStagedFailsTheBackup) {
+    FullDiskFileSystem full(disk);
+    const ArchiveRunResult result = Backup(setup, full, firmware, Ticked({34}));
+    ASSERT_EQ(result.archives.size(), 1u);
+    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::ArchiverFailed);
+    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("calc_reg.rsc")));
+    EXPECT_FALSE(QFile::exists(result.archives[0].archive));  // no archive that passes for whole
+}
+
+TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
+    // Overwrites every staged file before deleting it, as a RAR archiver's
+    // -dw does, and then writes the archive.
+    tree.Write(QStringLiteral("wiping-rar"),
+               "#!/bin/sh\nfolder=${7%/*}\n"
+               "find \"$folder\" -type f -exec sh -c 'printf WIPED > \"$1\"; rm -f \"$1\"' _ {} \\;\n"
+               "printf archive > \"$6\"\n");
+    QFile::setPermissions(tree.Path(QStringLiteral("wiping-rar")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    const ArchiveRunResult result = Backup({program, tree.Path(QStringLiteral("wiping-rar"))}, disk, firmware, Ticked({34, 2}));
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+}
+
+TEST_F(BackupTest, ReturnNeverWritesThroughALinkThatLeadsNowhere) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    DeleteAll(Ticked({34}));
+    tree.MakeDir(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere/planted.exe")), tree.Path(QStringLiteral("fw/SYS/Bin/calc.exe"))));
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_FALSE(tree.Exists(QStringLiteral("elsewhere/planted.exe")));
+}
+
+TEST_F(BackupTest, NamesThatLeaveTheProgramFolderAreRefused) {
+    tree.Write(QStringLiteral("victim/sub/doc"), "precious");
+    for (const QString& name : {QStringLiteral("../victim"), QStringLiteral("../../victim"), QStringLiteral("a/b")}) {
+        EXPECT_THROW(Backup(setup, disk, firmware, Ticked({}, {name})), Error) << name.toStdString();
+        EXPECT_THROW(Return(setup, disk, firmware, Ticked({}, {name})), Error) << name.toStdString();
+    }
+    EXPECT_EQ(tree.Read(QStringLiteral("victim/sub/doc")), QByteArray("precious"));
 }
 
 }  // namespace

@@ -104,6 +104,20 @@ TEST_F(FirmwareLookupTest, NeverLeavesTheFirmwareFolder) {
     EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\inner\\bin\\calc.exe")));
 }
 
+TEST_F(FirmwareLookupTest, WhatIsSafeForOneFirmwareFolderIsNotTakenForAnother) {
+    // A firmware folder given as a link is the user's choice; below another
+    // firmware folder the same link leads out.
+    tree.Write(QStringLiteral("outside/sub/file"));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("fw/l"))));
+    FirmwareLookup lookup(disk);
+    EXPECT_TRUE(lookup.IsPresent(tree.Path(QStringLiteral("fw/l")), QStringLiteral("\\sub\\file")));
+    EXPECT_FALSE(lookup.Resolve(firmware, QStringLiteral("\\l\\sub\\file")).has_value());
+    // A link to nothing could be written through to anywhere.
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("nowhere/x")), tree.Path(QStringLiteral("fw/dangling"))));
+    FirmwareLookup fresh(disk);
+    EXPECT_FALSE(fresh.Resolve(firmware, QStringLiteral("\\dangling")).has_value());
+}
+
 TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
     CountingFileSystem counting(disk);
     FirmwareLookup lookup(counting);
