@@ -570,6 +570,18 @@ private:
         return ".vestrane-rar-" + std::to_string(::getpid()) + "-" + std::to_string(++tempCounter_) + ".part";
     }
 
+    // Calls `create` with fresh temporary names until one is free; `temp`
+    // gets the name used. False (errno set) when creation fails otherwise.
+    template <typename Create>
+    bool CreateUnderTempName(std::string& temp, Create create) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp = TempName();
+            if (create(temp.c_str())) return true;
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
     // Puts the temporary object `temp` in place of `leaf`: a rename replaces a
     // file or link there (never what a link points to) in one step.
     Outcome Replace(int folder, const std::string& temp, const std::string& leaf, const std::string& name) {
@@ -604,11 +616,10 @@ private:
         if (mode == 0) mode = 0644;
         std::string temp;
         UniqueFd out;
-        for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
-            temp = TempName();
-            out.Reset(::openat(folder.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            if (!out.Valid() && errno != EEXIST) break;
-        }
+        CreateUnderTempName(temp, [&](const char* candidate) {
+            out.Reset(::openat(folder.Get(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            return out.Valid();
+        });
         if (!out.Valid()) return Failed(name, "cannot create a file (" + ErrnoText(errno) + ")");
 
         std::array<char, kBufferSize> buffer{};
@@ -651,13 +662,10 @@ private:
         const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
         if (!folder.Valid()) return Failed(name, error);
         std::string temp;
-        int rc = -1;
-        for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
-            temp = TempName();
-            rc = ::symlinkat(target->c_str(), folder.Get(), temp.c_str());
-            if (rc != 0 && errno != EEXIST) break;
-        }
-        if (rc != 0) return Failed(name, "cannot create the link (" + ErrnoText(errno) + ")");
+        const bool made = CreateUnderTempName(temp, [&](const char* candidate) {
+            return ::symlinkat(target->c_str(), folder.Get(), candidate) == 0;
+        });
+        if (!made) return Failed(name, "cannot create the link (" + ErrnoText(errno) + ")");
         if (archive_entry_mtime_is_set(entry)) {
             const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, MtimeOf(entry)};
             ::utimensat(folder.Get(), temp.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
@@ -683,13 +691,10 @@ private:
         const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
         if (!folder.Valid()) return Failed(name, error);
         std::string temp;
-        int rc = -1;
-        for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
-            temp = TempName();
-            rc = ::linkat(targetFolder.Get(), targetLeaf.c_str(), folder.Get(), temp.c_str(), 0);
-            if (rc != 0 && errno != EEXIST) break;
-        }
-        if (rc != 0) return Failed(name, "cannot create the hard link (" + ErrnoText(errno) + ")");
+        const bool made = CreateUnderTempName(temp, [&](const char* candidate) {
+            return ::linkat(targetFolder.Get(), targetLeaf.c_str(), folder.Get(), candidate, 0) == 0;
+        });
+        if (!made) return Failed(name, "cannot create the hard link (" + ErrnoText(errno) + ")");
         return Replace(folder.Get(), temp, parts.back(), name);
     }
 
