@@ -28,7 +28,6 @@ struct ListEntry {
     QString line;
 
     QString Text() const { return firmware + line; }  // the joining rule
-    bool operator==(const ListEntry&) const = default;
 };
 
 /// What the user chose, as plain data.

@@ -74,8 +74,6 @@ public:
     bool Any() const { return bits_.any(); }
     static Ticks AllApplications();
 
-    bool operator==(const Ticks&) const = default;
-
 private:
     std::bitset<56> bits_;
 };

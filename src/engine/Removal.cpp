@@ -47,11 +47,6 @@ qint64 SizeOfResolved(FirmwareLookup& lookup, const ResolvedPath& resolved) {
 
 }  // namespace
 
-qint64 FileSizeOf(FirmwareLookup& lookup, const ListEntry& entry) {
-    const auto resolved = lookup.Resolve(entry.firmware, entry.line);
-    return resolved && resolved->type == EntryType::File ? SizeOfResolved(lookup, *resolved) : 0;
-}
-
 Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const WorkProgressFn& progress) {
     Estimate estimate;
     const auto total = static_cast<qint64>(estimateList.size());

@@ -41,12 +41,10 @@ struct Estimate {
     qint64 files = 0;  ///< number of entries that name an existing file
 };
 
-/// The full size of the file a firmware path names; 0 for a folder, a
-/// missing path or a path that leaves the firmware folder.
-qint64 FileSizeOf(FirmwareLookup& lookup, const ListEntry& entry);
-
-/// Measures an estimate list. Entries that leave their firmware folder are
-/// neither counted nor measured.
+/// Measures an estimate list: the full (64-bit) size of every entry that
+/// names an existing file, as often as it is listed; folders and missing
+/// paths add nothing. Entries that leave their firmware folder are neither
+/// counted nor measured.
 Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup,
                    const WorkProgressFn& progress = {});
 
