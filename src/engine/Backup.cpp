@@ -88,9 +88,10 @@ QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QS
     return {QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/") + name + QStringLiteral(".rsis"), destination};
 }
 
-ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
-                                 const QStringList& stagedLines) {
+ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                                 const QString& name, const QStringList& stagedLines) {
     RequireUsableListName(name);
+    FileSystem& fs = lookup.Fs();
     const auto failed = [&](const QString& detail) {
         return ArchiveOutcome{name, ArchivePath(setup.program, name), ArchiveOutcome::Status::ArchiverFailed, detail};
     };
@@ -105,7 +106,6 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, cons
     // remove them afterwards; a RAR archiver's -dw wipes the bytes first,
     // which through a second name would wipe the firmware file.
     const bool link = IsOwnArchiver(setup.archiver);
-    FirmwareLookup lookup(fs);
     const QString root = FirmwareLookup::RootPath(firmware);
     int staged = 0;
     QStringList unstaged;
@@ -139,7 +139,8 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
     ListAssembler assembler(setup.program, lookup, firmware);
     std::vector<ListEntry> unused;
     assembler.CollectCheckedApps(selection, ListTarget::Staging, unused, [&](const QString& name, const QStringList& lines) {
-        result.archives.push_back(BackUpApplication(setup, fs, firmware, name, lines));
+        // One lookup for the whole run: Backup only reads the firmware.
+        result.archives.push_back(BackUpApplication(setup, lookup, firmware, name, lines));
         if (progress) progress(result.archives.back(), static_cast<int>(result.archives.size()));
     });
     return result;

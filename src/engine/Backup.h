@@ -12,6 +12,7 @@
 namespace vestrane {
 
 class FileSystem;
+class FirmwareLookup;
 class ProgramFolder;
 
 /// What became of one application's archive.
@@ -65,7 +66,7 @@ QStringList ExtractArguments(const ProgramFolder& program, const QString& name, 
 /// back/<name>.rsis (which then deletes the staged names).
 /// A copy left from an earlier run is replaced. Lines that leave the
 /// firmware are skipped; missing files are not copied.
-ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware,
+ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
                                  const QString& name, const QStringList& stagedLines);
 
 /// Backup: assembles the staging lists of the ticked applications and user
