@@ -1,0 +1,202 @@
+#include "engine/Language.h"
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+
+#include <array>
+
+namespace vestrane {
+namespace {
+
+constexpr LanguageRead Text(QStringView section, QStringView key, QStringView defaultText, int form, QStringView object) {
+    return {LanguageTarget::Text, section, key, defaultText, form, object, nullptr};
+}
+constexpr LanguageRead Hint(QStringView section, QStringView key, QStringView defaultText, int form, QStringView object) {
+    return {LanguageTarget::Hint, section, key, defaultText, form, object, nullptr};
+}
+constexpr LanguageRead Caption(QStringView section, QStringView key, QStringView defaultText, int form) {
+    return {LanguageTarget::Caption, section, key, defaultText, form, {}, nullptr};
+}
+constexpr LanguageRead Held(QStringView section, QStringView key, QStringView defaultText, QString HeldTexts::*held) {
+    return {LanguageTarget::Held, section, key, defaultText, 0, {}, held};
+}
+
+// The main window is window 1; the others are numbered as their classes.
+constexpr std::array kPassReads{
+    Text(u"AppCheck", u"Drawing", u"Drawing", 1, u"CheckBox6"),
+    Text(u"AppCheck", u"FileBrowser", u"FileBrowser", 1, u"CheckBox2"),
+    Text(u"AppCheck", u"ZIP Manager", u"ZIP Manager", 1, u"CheckBox1"),
+    Text(u"AppCheck", u"Quick Office", u"Quick Office", 1, u"CheckBox8"),
+    Text(u"AppCheck", u"Adobe Reader", u"Adobe Reader", 1, u"CheckBox7"),
+    Text(u"AppCheck", u"Welcome", u"Welcome", 1, u"CheckBox26"),
+    Text(u"AppCheck", u"My Nokia", u"My Nokia", 1, u"CheckBox16"),
+    Text(u"AppCheck", u"About", u"About", 1, u"CheckBox13"),
+    Text(u"AppCheck", u"Ovi Contacts", u"Ovi Contacts", 1, u"CheckBox39"),
+    Text(u"AppCheck", u"Phone switch", u"Phone switch", 1, u"CheckBox42"),
+    Text(u"AppCheck", u"Speed dial", u"Speed dial", 1, u"CheckBox49"),
+    Text(u"AppCheck", u"Settings wizard", u"Settings wizard", 1, u"CheckBox3"),
+    Text(u"AppCheck", u"Operator menu", u"Operator menu", 1, u"CheckBox25"),
+    Text(u"AppCheck", u"Voice commands", u"Voice commands", 1, u"CheckBox20"),
+    Text(u"AppCheck", u"Message reader", u"Message reader", 1, u"CheckBox19"),
+    Text(u"AppCheck", u"Active notes", u"Active notes", 1, u"CheckBox18"),
+    Text(u"AppCheck", u"Notes", u"Notes", 1, u"CheckBox15"),
+    Text(u"AppCheck", u"Nokia Browser", u"Nokia Browser", 1, u"CheckBox36"),
+    Text(u"AppCheck", u"Calculator", u"Calculator", 1, u"CheckBox34"),
+    Text(u"AppCheck", u"Accessory setup", u"Accessory setup", 1, u"CheckBox41"),
+    Text(u"AppCheck", u"OVI Maps", u"OVI Maps", 1, u"CheckBox9"),
+    Text(u"AppCheck", u"Ovi Music", u"Ovi Music", 1, u"CheckBox5"),
+    Text(u"AppCheck", u"Ovi Sync", u"Ovi Sync", 1, u"CheckBox21"),
+    Text(u"AppCheck", u"Ovi store", u"Ovi store", 1, u"CheckBox12"),
+    Text(u"AppCheck", u"Share Online", u"Share Online", 1, u"CheckBox22"),
+    Text(u"AppCheck", u"Image Editor", u"Image Editor", 1, u"CheckBox45"),
+    Text(u"AppCheck", u"Voice recorder", u"Voice recorder", 1, u"CheckBox35"),
+    Text(u"AppCheck", u"Swipe to Unlock", u"Swipe to Unlock", 1, u"CheckBox40"),
+    Text(u"AppCheck", u"Converter", u"Converter", 1, u"CheckBox23"),
+    Text(u"AppCheck", u"Radio", u"Radio", 1, u"CheckBox32"),
+    Text(u"AppCheck", u"Dictionary", u"Dictionary", 1, u"CheckBox33"),
+    Text(u"AppCheck", u"Chat", u"Chat", 1, u"CheckBox14"),
+    Text(u"AppCheck", u"Search", u"Search", 1, u"CheckBox11"),
+    Text(u"AppCheck", u"Help", u"Help", 1, u"CheckBox17"),
+    Text(u"AppCheck", u"E-Mail", u"E-Mail", 1, u"CheckBox37"),
+    Text(u"AppCheck", u"Podcasting", u"Podcasting", 1, u"CheckBox4"),
+    Text(u"AppCheck", u"Image print", u"Image print", 1, u"CheckBox44"),
+    Text(u"AppCheck", u"Video Call", u"Video Call", 1, u"CheckBox46"),
+    Text(u"AppCheck", u"SW update", u"SW update", 1, u"CheckBox30"),
+    Text(u"AppCheck", u"Music Player", u"Music Player", 1, u"CheckBox31"),
+    Text(u"AppCheck", u"File Manager", u"File Manager", 1, u"CheckBox47"),
+    Text(u"AppCheck", u"Here and Now", u"Here and Now", 1, u"CheckBox52"),
+    Text(u"AppCheck", u"Gallery", u"Gallery", 1, u"CheckBox53"),
+    Text(u"AppCheck", u"Video sharing", u"Video sharing", 1, u"CheckBox24"),
+    Text(u"AppCheck", u"Internet Phone", u"Internet Phone", 1, u"CheckBox27"),
+    Text(u"AppCheck", u"Select All", u"Select All", 1, u"CheckBox29"),
+    Text(u"AppCheck", u"Remove empty folders", u"Remove empty folders", 1, u"CheckBox10"),
+
+    Text(u"Btn", u"Calculate", u"Calculate", 1, u"Button2"),
+    Text(u"Btn", u"Return", u"Return", 1, u"Button1"),
+    Text(u"Btn", u"Backup", u"Backup", 1, u"Button4"),
+    Text(u"Btn", u"My App", u"My App", 1, u"BitBtn2"),
+    Text(u"Btn", u"Create List", u"Create List", 1, u"BitBtn3"),
+    Text(u"Btn", u"Donate", u"Donate", 1, u"BitBtn1"),
+    Text(u"Btn", u"Show list", u"Show list", 1, u"BitBtn4"),
+
+    Text(u"Lbl", u"How many free places?", u"How many free places?", 1, u"Label6"),
+    Text(u"Lbl", u"Application Backup", u"Application Backup", 1, u"Label7"),
+    Text(u"Lbl", u"List", u"List", 1, u"Label3"),
+    Held(u"Lbl", u"empty", u"empty", &HeldTexts::listEmptyWord),
+    Held(u"Lbl", u"ready", u"ready", &HeldTexts::listReady),
+    LanguageRead{LanguageTarget::ListState, {}, {}, {}, 1, u"Label2", nullptr},
+
+    Text(u"Lbl", u"Path to the firmware", u"Path to the firmware:", 1, u"Label1"),
+    Text(u"Lbl", u"Will be freed", u"Will be freed:", 1, u"Label4"),
+    Text(u"Lbl", u"Language", u"Language", 1, u"Label8"),
+    Text(u"Lbl", u"Will be removed", u"Will be removed", 1, u"Label9"),  // no colon on the label
+
+    Hint(u"Hint", u"Clear", u"Clear", 1, u"SpeedButton3"),
+    Hint(u"Hint", u"Add", u"Add", 1, u"SpeedButton5"),
+    Hint(u"Hint", u"Delete", u"Delete", 1, u"SpeedButton4"),
+
+    Held(u"Msg", u"Msg_Do_not_enter_the_path", u"Do not enter the path to the firmware!", &HeldTexts::doNotEnterThePath),
+    Held(u"Msg", u"Msg_Package_not_found", u"Package for the recovery can not be found!", &HeldTexts::packageNotFound),
+    Held(u"Msg", u"Msg_Done", u"Done!", &HeldTexts::done),
+    Held(u"Msg", u"Msg_List_empty", u"List to remove empty!", &HeldTexts::listEmpty),
+    Held(u"Msg", u"Msg_delete_Set_wiz",
+         u"When you delete a \"Settings wizard\" will not tune e-mail. Still add to the list?",
+         &HeldTexts::deleteSettingsWizard),
+    Held(u"Msg", u"Msg_delete_Nokia_Browser",
+         u"When you delete a \"Nokia Browser\" will not work \"OVI Maps\" and \"E-Mail\". Still add to the list?",
+         &HeldTexts::deleteBrowser),
+    Held(u"Msg", u"Msg_delete_App_upd",
+         u"When you delete a \"Application Update\" will not tune e-mail. Still add to the list?",
+         &HeldTexts::deleteApplicationUpdate),
+
+    // The second reads start the Calculate results, with a colon by default.
+    Held(u"Lbl", u"Will be freed", u"Will be freed:", &HeldTexts::willBeFreed),
+    Held(u"Lbl", u"Will be removed", u"Will be removed:", &HeldTexts::willBeRemoved),
+    Held(u"Msg", u"Files", u"files", &HeldTexts::files),
+    Held(u"Msg", u"Msg_Not_deleted", u"Some files could not be deleted:", &HeldTexts::notDeleted),
+    Held(u"Msg", u"Msg_Archiver_failed", u"The archiver failed:", &HeldTexts::archiverFailed),
+
+    Caption(u"Btn", u"My App", u"My App", 3),
+    Caption(u"Btn", u"Donate", u"Donate", 4),
+    Caption(u"Lbl", u"List of files to delete", u"List of files to delete", 6),
+
+    Text(u"Donate", u"If you liked",
+         u"If you liked one of my programs or activities, you can donate any amount of money on these purses:", 4,
+         u"Memo1"),
+
+    Caption(u"Create List", u"Create a schedule for removing", u"Create a schedule for removing", 5),
+    Text(u"Create List", u"Name the new list", u"Name the new list:", 5, u"Label1"),
+    Text(u"Create List", u"The path to the folder with the files", u"The path to the folder with the files:", 5,
+         u"Label2"),
+    Text(u"Create List", u"Create", u"Create", 5, u"Button1"),
+    Text(u"Create List", u"Create a language pack", u"Create a language pack", 5, u"CheckBox1"),
+    Held(u"Create List", u"Msg_No_name_for_the_list", u"No name for the list!", &HeldTexts::noNameForTheList),
+    Held(u"Create List", u"Msg_Do_not_enter_the_path_to_your_files", u"Do not enter the path to your files!",
+         &HeldTexts::noPathToYourFiles),
+    Held(u"Create List", u"Msg_The_new_list_is_ready", u"The new list is ready and is available in \"My App\"!",
+         &HeldTexts::newListIsReady),
+    Held(u"Create List", u"Msg_Bad_name_for_the_list", u"The list name can not be used as a file name!",
+         &HeldTexts::badNameForTheList),
+};
+
+constexpr std::array kPromptReads{
+    Text(u"Lbl", u"Enter the path to the firmware", u"Enter the path to the firmware", 2, u"Label1"),
+    LanguageRead{LanguageTarget::ChooserTitle, u"Msg", u"Specify_the_directory",
+                 u"Specify the directory with the unpacked firmware", 2, {}, nullptr},
+};
+
+QString Read(const IniFile& file, const LanguageRead& row) {
+    return file.ReadString(row.section.toString(), row.key.toString(), row.defaultText.toString());
+}
+
+}  // namespace
+
+std::span<const LanguageRead> LanguagePassReads() { return kPassReads; }
+std::span<const LanguageRead> PromptReads() { return kPromptReads; }
+
+QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program) {
+    QStringList names;
+    for (const DirEntry& entry : SortedListing(fs, program.File(QStringLiteral("lang")))) {
+        if (entry.name.size() > 4 && entry.name.endsWith(QStringLiteral(".lng"), Qt::CaseInsensitive))
+            names.append(entry.name.chopped(4));
+    }
+    return names;
+}
+
+QString LanguageFilePath(const ProgramFolder& program, const QString& name) {
+    return program.Path() + QStringLiteral("/lang/") + name + QStringLiteral(".lng");
+}
+
+void WalkLanguagePass(const IniFile& file, HeldTexts& held,
+                      const std::function<void(const LanguageRead&, const QString&)>& apply) {
+    for (const LanguageRead& row : kPassReads) {
+        switch (row.target) {
+        case LanguageTarget::Held:
+            held.*row.held = Read(file, row);
+            break;
+        case LanguageTarget::ListState:
+            apply(row, QString());
+            break;
+        default:
+            apply(row, Read(file, row));
+            break;
+        }
+    }
+}
+
+HeldTexts ReadHeldTexts(const IniFile& file) {
+    HeldTexts held;
+    WalkLanguagePass(file, held, [](const LanguageRead&, const QString&) {});
+    return held;
+}
+
+const QString& ListStateWord(const HeldTexts& held, qsizetype count) {
+    return count > 0 ? held.listReady : held.listEmptyWord;
+}
+
+PromptTexts ReadPromptTexts(const IniFile& file) {
+    return {Read(file, kPromptReads[0]), Read(file, kPromptReads[1])};
+}
+
+}  // namespace vestrane

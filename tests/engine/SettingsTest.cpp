@@ -1,0 +1,126 @@
+#include "engine/Settings.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::TempTree;
+
+Settings ReadBoth(const QString& path) {
+    const IniFile file(path);
+    Settings settings;
+    settings.firmwarePath = u"stale"_s;  // every member is read, none kept
+    settings.mainWidth = -5;
+    ReadPromptSettings(file, settings);
+    ReadWindowSettings(file, settings);
+    return settings;
+}
+
+TEST(Settings, FirstStartWithoutAFileTakesTheDefaults) {
+    TempTree tree;
+    const Settings read = ReadBoth(SettingsPath(ProgramFolder(tree.Root())));
+    EXPECT_EQ(read.firmwarePath, QString());
+    EXPECT_EQ(read.language, 0);
+    EXPECT_EQ(read.mainWidth, 700);
+    EXPECT_EQ(read.myAppWidth, 300);
+    EXPECT_EQ(read.myAppHeight, 283);
+    for (const int width : {read.panel2Width, read.panel3Width, read.panel4Width, read.panel5Width, read.panel7Width,
+                            read.panel8Width})
+        EXPECT_EQ(width, 100);
+    EXPECT_EQ(read.listHeight, 200);
+    EXPECT_FALSE(read.delEmptyFolder);
+    EXPECT_TRUE(read.langList);
+    EXPECT_EQ(read, Settings{});
+}
+
+TEST(Settings, RoundTripWritesEveryKeyInOrderAndKeepsOtherLines) {
+    TempTree tree;
+    const QString path = SettingsPath(ProgramFolder(tree.Root()));
+    tree.Write(u"config.ini"_s, "[KVL-config]\r\nArchiver=/opt/rar\r\n\r\n[Mine]\r\nKeep=me\r\n");
+    Settings settings;
+    settings.firmwarePath = u"/home/user/Прошивка E7"_s;
+    settings.language = -1;
+    settings.mainWidth = 1024;
+    settings.myAppWidth = 310;
+    settings.myAppHeight = 290;
+    settings.panel2Width = 120;
+    settings.panel3Width = 121;
+    settings.panel4Width = 122;
+    settings.panel5Width = 123;
+    settings.panel7Width = 200;
+    settings.panel8Width = 150;
+    settings.listHeight = 333;
+    settings.delEmptyFolder = true;
+    settings.langList = false;
+    IniFile file(path);
+    WriteSettings(file, settings);
+
+    EXPECT_EQ(ReadBoth(path), settings);
+    EXPECT_EQ(QString::fromUtf8(tree.Read(u"config.ini"_s)),
+              u"[KVL-config]\r\nArchiver=/opt/rar\r\nFW_Path=/home/user/Прошивка E7\r\nLang=-1\r\nWidth=1024\r\n"
+              "DelEmptyFolder=1\r\n\r\n"
+              "[Mine]\r\nKeep=me\r\n\r\n"
+              "[MyApp]\r\nWidth=310\r\nHeight=290\r\n\r\n"
+              "[Panel2]\r\nWidth=120\r\n\r\n[Panel3]\r\nWidth=121\r\n\r\n[Panel4]\r\nWidth=122\r\n\r\n"
+              "[Panel5]\r\nWidth=123\r\n\r\n[Panel7]\r\nWidth=200\r\n\r\n[Panel8]\r\nWidth=150\r\n\r\n"
+              "[ListDel]\r\nHeight=333\r\n\r\n[CreateApp]\r\nLangList=0\r\n"_s);
+
+    // A second close with the same state changes nothing.
+    IniFile again(path);
+    const QByteArray before = tree.Read(u"config.ini"_s);
+    WriteSettings(again, settings);
+    EXPECT_EQ(tree.Read(u"config.ini"_s), before);
+}
+
+TEST(Settings, MalformedValuesTakeTheirKeysDefaults) {
+    struct Case {
+        const char* text;
+        int mainWidth;
+        int language;
+        bool delEmptyFolder;
+        bool langList;
+    };
+    const Case cases[] = {
+        {"[KVL-config]\r\nWidth=wide\r\n", 700, 0, false, true},
+        {"[KVL-config]\r\nWidth=0x2BC\r\n", 700, 0, false, true},
+        {"[kvl-CONFIG]\r\nwidth=0x2bd\r\nlang=3\r\n", 701, 3, false, true},
+        {"[KVL-config]\r\nWidth=\r\nLang=-1\r\nDelEmptyFolder=2\r\n", 700, -1, true, true},
+        {"[KVL-config]\r\nLang=English\r\nDelEmptyFolder=yes\r\n[CreateApp]\r\nLangList=no\r\n", 700, 0, false, true},
+        {"[CreateApp]\r\nLangList=0\r\n", 700, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempTree tree;
+        tree.Write(u"config.ini"_s, c.text);
+        const Settings read = ReadBoth(tree.Path(u"config.ini"_s));
+        EXPECT_EQ(read.mainWidth, c.mainWidth);
+        EXPECT_EQ(read.language, c.language);
+        EXPECT_EQ(read.delEmptyFolder, c.delEmptyFolder);
+        EXPECT_EQ(read.langList, c.langList);
+    }
+}
+
+TEST(Settings, UnwritableProgramFolderFailsWithThePath) {
+    TempTree tree;
+    tree.Write(u"program"_s, "not a folder");
+    const QString path = SettingsPath(ProgramFolder(tree.Path(u"program"_s)));
+    IniFile file(path);
+    try {
+        WriteSettings(file, Settings{});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Message(), u"Unable to write to "_s + QDir::toNativeSeparators(path));
+    }
+    EXPECT_EQ(tree.Read(u"program"_s), QByteArray("not a folder"));
+}
+
+}  // namespace
+}  // namespace vestrane
