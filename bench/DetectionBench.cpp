@@ -120,7 +120,7 @@ void BM_Detection(benchmark::State& state, const std::string& name) {
         FirmwareLookup lookup(fs);
         const DetectionResult result = CheckApps(program, fixture.firmware, lookup);
         if (!result.Completed()) {
-            state.SkipWithError(qPrintable(result.error));
+            state.SkipWithError(qPrintable(result.end.error));
             return;
         }
         present = static_cast<int>(result.PresentBoxes().size());

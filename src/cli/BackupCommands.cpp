@@ -15,7 +15,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     const ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
     if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
     const QString firmware = FirmwareArgument(parsed.positional.first());
-    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+    const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem fs;
     const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.Path())};

@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <csignal>
+#include <signal.h>
 #include <exception>
 #include <vector>
 
@@ -102,7 +104,32 @@ QString Usage() {
 
 }  // namespace
 
-int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const ProgramFolder& program) {
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+
+extern "C" void OnInterrupt(int) { gInterrupted.store(true, std::memory_order_relaxed); }
+
+}  // namespace
+
+const std::atomic<bool>& InstallInterruptHandler() {
+#ifdef SA_RESETHAND
+    // Reset to the default on delivery: the second Ctrl+C is not asked twice.
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+#else
+    std::signal(SIGINT, OnInterrupt);
+#endif
+    return gInterrupted;
+}
+
+int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const ProgramFolder& program,
+           const CliTerminal& terminal) {
+    ProgressLine progress(err, terminal.progress, terminal.columns);
     QStringList rest = arguments;
     ProgramFolder home = program;
     try {
@@ -122,19 +149,26 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         const auto command = std::find_if(commands.begin(), commands.end(),
                                           [&name](const CommandSpec& spec) { return spec.name == name; });
         if (command == commands.end()) throw UsageError{QStringLiteral("unknown command ") + name};
-        CommandContext context{out, err, home, program};
+        CommandContext context{out, err, home, program, progress, terminal.interrupt};
         return command->run(context, rest);
+    } catch (const Cancelled&) {
+        progress.Clear();
+        out.flush();
+        err << QStringLiteral("vestrane-cli: cancelled\n");
+        return kExitCancelled;
     } catch (const UsageError& error) {
         out.flush();
         err << QStringLiteral("vestrane-cli: ") << error.message << u'\n' << Usage();
         return kExitUsage;
     } catch (const Error& error) {
+        progress.Clear();
         out.flush();
         err << QStringLiteral("vestrane-cli: ") << error.Message() << u'\n';
         return kExitFailure;
     } catch (const std::exception& error) {
         // Anything else (out of memory, a library's own error) still ends
         // as one line and a failure status, never as an abort.
+        progress.Clear();
         out.flush();
         err << QStringLiteral("vestrane-cli: ") << QString::fromLocal8Bit(error.what()) << u'\n';
         return kExitFailure;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
+#include "engine/Work.h"
 #include "platform/ProgramFolder.h"
 
 #include <QHash>
@@ -37,18 +39,32 @@ ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOpt
 /// trailing separator. Throws UsageError for an empty text.
 QString FirmwareArgument(const QString& text);
 
-/// The ticks named by --apps (list base names separated by commas, matched
-/// without regard to case; "all"; or "detected", the boxes detection ticks
-/// on `firmware`) and the user lists named by --user-lists, in the order
-/// given; --apps may be left out when --user-lists is given. Throws UsageError for an unknown base name, Error when detection
-/// fails.
-Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& program, const QString& firmware);
+
+/// A command stopped on request: status 130 with "cancelled" on stderr.
+struct Cancelled {};
 
 struct CommandContext {
     QTextStream& out;
     QTextStream& err;
     const ProgramFolder& program;     ///< the data folders (--home or the executable's folder)
     const ProgramFolder& executables; ///< where vestrane-cli and vestrane-rar lie
+    ProgressLine& progress;
+    const std::atomic<bool>* interrupt = nullptr;  ///< Ctrl+C
+
+    /// The Work for one long operation: its steps go to the progress line
+    /// under `title`; only a `cancellable` one hears Ctrl+C.
+    Work WorkFor(const QString& title, bool cancellable) const {
+        ProgressLine* line = &progress;
+        return Work([line, title](const WorkStep& step) { line->Show(title, step); },
+                    cancellable ? interrupt : nullptr);
+    }
 };
+
+/// The ticks named by --apps (list base names separated by commas, matched
+/// without regard to case; "all"; or "detected", the boxes detection ticks
+/// on `firmware`) and the user lists named by --user-lists, in the order
+/// given; --apps may be left out when --user-lists is given. Throws UsageError for an unknown base name, Error when detection
+/// fails.
+Selection SelectionArguments(const ParsedArgs& parsed, const CommandContext& context, const QString& firmware);
 
 }  // namespace vestrane::cli

@@ -12,9 +12,13 @@ int Detect(CommandContext& context, const QStringList& arguments) {
     if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("detect takes one FIRMWARE folder")};
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
-    const DetectionResult result = CheckApps(context.program, FirmwareArgument(parsed.positional.first()), lookup);
+    const DetectionResult result = CheckApps(context.program, FirmwareArgument(parsed.positional.first()), lookup,
+                                             context.WorkFor(QStringLiteral("detect"), true));
+    context.progress.Clear();
+    // Half a detection would read as "the rest is absent".
+    if (result.end.cancelled) throw Cancelled{};
     for (int box : result.PresentBoxes()) context.out << FindEntry(box)->base.toString() << u'\n';
-    if (!result.Completed()) throw Error(result.error);
+    if (!result.Completed()) throw Error(result.end.error);
     return 0;
 }
 

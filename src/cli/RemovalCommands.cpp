@@ -29,7 +29,7 @@ int List(CommandContext& context, const QStringList& arguments) {
     else if (targetName == QStringLiteral("delete")) target = ListTarget::Deletion;
     else if (targetName == QStringLiteral("stage")) target = ListTarget::Staging;
     else throw UsageError{QStringLiteral("--target takes estimate, delete or stage")};
-    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+    const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
@@ -45,14 +45,17 @@ int List(CommandContext& context, const QStringList& arguments) {
 int Calc(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions);
     const QString firmware = OneFirmware(parsed, QStringLiteral("calc"));
-    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+    const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
     ListAssembler assembler(context.program, lookup, firmware);
     std::vector<ListEntry> estimateList;
     assembler.CollectCheckedApps(selection, ListTarget::Estimate, estimateList);
-    const Estimate estimate = Calculate(estimateList, lookup);
+    const Estimate estimate = Calculate(estimateList, lookup, context.WorkFor(QStringLiteral("calc"), true));
+    context.progress.Clear();
+    if (estimate.end.cancelled) throw Cancelled{};
+    if (!estimate.end.Completed()) throw Error(estimate.end.error);
     const HeldTexts texts;
     context.out << FreedText(texts, estimate.bytes, QStringLiteral(".")) << u'\n'
                 << RemovedText(texts, estimate.files) << u'\n';
@@ -63,7 +66,7 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions,
                                         {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
     const QString firmware = OneFirmware(parsed, QStringLiteral("delete"));
-    const Selection selection = SelectionArguments(parsed, context.program, firmware);
+    const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem disk;
     std::unique_ptr<FileSystem> dryRun;
@@ -79,9 +82,14 @@ int Delete(CommandContext& context, const QStringList& arguments) {
         context.err << QStringLiteral("vestrane-cli: ") << HeldTexts().listEmpty << u'\n';
         return 1;
     }
+    // Never stopped half-way: an application left partly removed is worse
+    // than the wait.
     const DeleteResult result = DeleteListed(deletionList, firmware, selection.ticks, lookup,
-                                             {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))});
+                                             {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))},
+                                             context.WorkFor(QStringLiteral("delete"), false));
+    context.progress.Clear();
     for (const QString& path : result.removed) context.out << path << u'\n';
+    if (!result.end.error.isEmpty()) throw Error(result.end.error);
     if (!result.Succeeded()) throw Error(NotDeletedMessage(HeldTexts(), result.failed).replace(u'\n', QStringLiteral("; ")));
     return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace vestrane::cli {
 
-Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& program, const QString& firmware) {
+Selection SelectionArguments(const ParsedArgs& parsed, const CommandContext& context, const QString& firmware) {
     const QString spec = parsed.Value(QStringLiteral("--apps"));
     const bool userListsOnly = !parsed.Has(QStringLiteral("--apps")) && parsed.Has(QStringLiteral("--user-lists"));
     if (!userListsOnly && spec.isEmpty()) throw UsageError{QStringLiteral("--apps SPEC or --user-lists NAMES is required")};
@@ -20,8 +20,10 @@ Selection SelectionArguments(const ParsedArgs& parsed, const ProgramFolder& prog
     } else if (spec.compare(QStringLiteral("detected"), Qt::CaseInsensitive) == 0) {
         RealFileSystem fs;
         FirmwareLookup lookup(fs);
-        const DetectionResult detected = CheckApps(program, firmware, lookup);
-        if (!detected.Completed()) throw Error(detected.error);
+        const DetectionResult detected =
+            CheckApps(context.program, firmware, lookup, context.WorkFor(QStringLiteral("detect"), true));
+        if (detected.end.cancelled) throw Cancelled{};
+        if (!detected.Completed()) throw Error(detected.end.error);
         for (int box : detected.PresentBoxes()) selection.ticks.Set(box, true);
     } else {
         for (const QString& base : spec.split(u',', Qt::SkipEmptyParts)) {

@@ -25,8 +25,10 @@ int CreateList(CommandContext& context, const QStringList& arguments) {
     if (parsed.positional.size() != 2) throw UsageError{QStringLiteral("create-list takes a NAME and a FOLDER")};
     RealFileSystem fs;
     const CreatedList created = CreateUserList(fs, context.program, parsed.positional.at(0), parsed.positional.at(1),
-                                               !parsed.Has(noLanguagePack));
+                                               !parsed.Has(noLanguagePack), context.WorkFor(QStringLiteral("create-list"), false));
+    context.progress.Clear();
     if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
+    if (!created.end.Completed()) throw Error(created.end.error);
     context.out << LineCount(created.listPath, created.listLines.size());
     if (created.languagePath) context.out << LineCount(*created.languagePath, created.languageLines.size());
     return kExitOk;

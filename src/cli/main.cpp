@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -10,7 +12,12 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const int status = vestrane::RunCli(arguments, out, err, vestrane::ProgramFolder::OfExecutable());
+    vestrane::CliTerminal terminal;
+    terminal.progress = ::isatty(STDERR_FILENO) == 1;
+    winsize size{};
+    if (terminal.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.columns = size.ws_col;
+    terminal.interrupt = &vestrane::InstallInterruptHandler();
+    const int status = vestrane::RunCli(arguments, out, err, vestrane::ProgramFolder::OfExecutable(), terminal);
     out.flush();
     err.flush();
     return status;

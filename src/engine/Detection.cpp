@@ -6,6 +6,8 @@
 #include "platform/ListFile.h"
 #include "platform/ProgramFolder.h"
 
+#include <exception>
+
 namespace vestrane {
 
 std::vector<int> DetectionResult::PresentBoxes() const {
@@ -24,7 +26,9 @@ QString ProbeArgument(const CatalogueEntry& entry) {
 bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mode) {
     const bool withLanguages = mode == ProbeMode::WithLanguages;
     const QString listPath = context.program.File(withLanguages ? QStringLiteral("SISDel\\") + argument : argument);
+    const auto cancelled = [&context] { return context.work != nullptr && context.work->CancelRequested(); };
     for (const QString& line : LoadListFile(listPath)) {
+        if (cancelled()) return false;
         if (context.lookup.IsPresent(context.firmware, line)) return true;
     }
     if (!withLanguages || context.languages.isEmpty()) return false;
@@ -34,6 +38,7 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
     for (const QString& code : context.languages) {
         const QString suffix = QStringLiteral(".r") + code;
         for (const QString& line : languageLines) {
+            if (cancelled()) return false;
             if (context.lookup.IsPresent(context.firmware, line + suffix)) return true;
         }
     }
@@ -41,20 +46,33 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
 }
 
 DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware, FirmwareLookup& lookup,
-                          const ProgressFn& progress) {
+                          const Work& work) {
     DetectionResult result;
-    const ProbeContext context{program, lookup, firmware, PresentLanguages(lookup, firmware)};
     const auto order = DetectionOrder();
-    int done = 0;
-    for (int box : order) {
-        const CatalogueEntry& entry = *FindEntry(box);
-        try {
-            result.probed.emplace_back(box, ProbeApp(context, ProbeArgument(entry), entry.probe));
-        } catch (const Error& error) {
-            result.error = error.Message();
+    const auto total = static_cast<qint64>(order.size());
+    try {
+        if (work.CancelRequested()) {
+            result.end.cancelled = true;
             return result;
         }
-        if (progress) progress(++done, static_cast<int>(order.size()));
+        const ProbeContext context{program, lookup, firmware, PresentLanguages(lookup, firmware), &work};
+        for (int box : order) {
+            const CatalogueEntry& entry = *FindEntry(box);
+            const QStringView caption = entry.englishCaption.isEmpty() ? entry.formCaption : entry.englishCaption;
+            work.Report(caption.toString(), static_cast<qint64>(result.probed.size()), total);
+            const bool present = ProbeApp(context, ProbeArgument(entry), entry.probe);
+            // A probe cut short by a cancel proves nothing either way.
+            if (work.CancelRequested()) {
+                result.end.cancelled = true;
+                return result;
+            }
+            result.probed.emplace_back(box, present);
+        }
+        work.Report(QString(), total, total);
+    } catch (const Error& error) {
+        result.end.error = error.Message();
+    } catch (const std::exception& error) {
+        result.end.error = QString::fromLocal8Bit(error.what());
     }
     return result;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/Catalogue.h"
+#include "engine/Work.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -14,17 +14,14 @@ namespace vestrane {
 class FirmwareLookup;
 class ProgramFolder;
 
-/// Called after each probed box with the number done and the total.
-using ProgressFn = std::function<void(int done, int total)>;
-
 struct DetectionResult {
     /// (box, present) for every box probed, in detection order. A run that
     /// stopped early holds the boxes probed before the failure.
     std::vector<std::pair<int, bool>> probed;
-    /// Empty when the run completed; otherwise why it stopped (names the file).
-    QString error;
+    /// Why the run stopped early (the error names the file), if it did.
+    WorkEnd end;
 
-    bool Completed() const { return error.isEmpty(); }
+    bool Completed() const { return end.Completed(); }
     std::vector<int> PresentBoxes() const;
 };
 
@@ -34,6 +31,7 @@ struct ProbeContext {
     FirmwareLookup& lookup;
     QString firmware;
     QStringList languages;  ///< present language codes, table order
+    const Work* work = nullptr;  ///< asked between candidates; a cancelled probe says absent
 };
 
 /// Whether an application is present: one of its candidates names an
@@ -47,9 +45,11 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
 /// The probe argument of a catalogue row for its probe mode.
 QString ProbeArgument(const CatalogueEntry& entry);
 
-/// Probes the 52 applications in detection order. A list file that cannot
-/// be read stops the run; the results before it are kept.
+/// Probes the 52 applications in detection order, reporting each by its
+/// caption, done of 52. A list file that cannot be read stops the run, and
+/// so does a cancel (asked between candidates, so it takes effect at once);
+/// the results before either are kept.
 DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware, FirmwareLookup& lookup,
-                          const ProgressFn& progress = {});
+                          const Work& work = {});
 
 }  // namespace vestrane

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 
 namespace vestrane {
 namespace {
@@ -24,11 +25,46 @@ constexpr std::array<ExtraFolder, 8> kExtraFolders{{
 }};
 
 // Progress is reported about this often, so a huge list does not drown the
-// receiver in calls.
+// receiver in calls (nor the loop in building the texts it shows).
 constexpr qint64 kProgressStep = 256;
 
-void Report(const WorkProgressFn& progress, qint64 done, qint64 total) {
-    if (progress && (done % kProgressStep == 0 || done == total)) progress(done, total);
+bool Due(const Work& work, qint64 done) { return work.Reports() && done % kProgressStep == 0; }
+
+/// The empty-folder pass with its share of Delete's progress: one unit per
+/// folder walked, the total raised as the walk finds them.
+struct FolderWalkProgress {
+    const Work& work;
+    qint64 done;
+    qint64 total;
+
+    void Found(qint64 folders) { total += folders; }
+    void Finished(const QString& folder) {
+        ++done;
+        if (Due(work, done)) work.Report(folder, done, total);
+    }
+};
+
+bool RemoveEmptyFoldersCounted(FileSystem& fs, const QString& folder, QStringList& removed,
+                               FolderWalkProgress* progress) {
+    bool removable = true;
+    const std::vector<DirEntry> entries = SortedListing(fs, folder);
+    if (progress != nullptr) {
+        progress->Found(std::count_if(entries.begin(), entries.end(), [](const DirEntry& entry) {
+            return entry.type == EntryType::Directory && !entry.name.startsWith(u'.');
+        }));
+    }
+    for (const DirEntry& entry : entries) {
+        if (entry.name.startsWith(u'.')) continue;
+        if (entry.type == EntryType::Directory) {
+            if (!RemoveEmptyFoldersCounted(fs, folder + u'/' + entry.name, removed, progress)) removable = false;
+        } else {
+            removable = false;  // a file, a link or anything else is content
+        }
+    }
+    const bool gone = removable && fs.RemoveDirectory(folder);
+    if (gone) removed.append(folder);
+    if (progress != nullptr) progress->Finished(folder);
+    return gone;
 }
 
 }  // namespace
@@ -47,17 +83,27 @@ qint64 SizeOfResolved(FirmwareLookup& lookup, const ResolvedPath& resolved) {
 
 }  // namespace
 
-Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const WorkProgressFn& progress) {
+Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const Work& work) {
     Estimate estimate;
     const auto total = static_cast<qint64>(estimateList.size());
     qint64 done = 0;
-    for (const ListEntry& entry : estimateList) {
-        const auto resolved = lookup.Resolve(entry.firmware, entry.line);
-        if (resolved && resolved->type == EntryType::File) {
-            estimate.bytes += SizeOfResolved(lookup, *resolved);
-            ++estimate.files;
+    try {
+        for (const ListEntry& entry : estimateList) {
+            if (Due(work, done)) work.Report(entry.Text(), done, total);
+            if (work.CancelRequested()) {
+                estimate.end.cancelled = true;
+                return estimate;
+            }
+            const auto resolved = lookup.Resolve(entry.firmware, entry.line);
+            if (resolved && resolved->type == EntryType::File) {
+                estimate.bytes += SizeOfResolved(lookup, *resolved);
+                ++estimate.files;
+            }
+            ++done;
         }
-        Report(progress, ++done, total);
+        work.Report(QString(), total, total);
+    } catch (const std::exception& error) {
+        estimate.end.error = QString::fromLocal8Bit(error.what());
     }
     return estimate;
 }
@@ -100,64 +146,70 @@ QString RemovedText(const HeldTexts& texts, qint64 files) {
 }
 
 DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QString& firmware, const Ticks& ticks,
-                          FirmwareLookup& lookup, const DeleteOptions& options, const WorkProgressFn& progress) {
+                          FirmwareLookup& lookup, const DeleteOptions& options, const Work& work) {
     DeleteResult result;
     FileSystem& fs = lookup.Fs();
-    const auto total = static_cast<qint64>(deletionList.size());
+    const auto ticked = [&ticks](const ExtraFolder& folder) {
+        return ticks.IsTicked(folder.box) && (folder.alsoBox == 0 || ticks.IsTicked(folder.alsoBox));
+    };
+    const auto extras = static_cast<qint64>(std::count_if(kExtraFolders.begin(), kExtraFolders.end(), ticked));
+    const QString root = options.removeEmptyFolders ? FirmwareLookup::RootPath(firmware) : QString();
+    // The pass starts as one unit (the firmware folder) and grows as it walks.
+    const qint64 total = static_cast<qint64>(deletionList.size()) + extras + (root.isEmpty() ? 0 : 1);
     qint64 done = 0;
-    for (const ListEntry& entry : deletionList) {
-        Report(progress, ++done, total);
-        const auto resolved = lookup.Resolve(entry.firmware, entry.line);
-        if (!resolved) {
-            result.leftAlone.append(entry.Text());
-            continue;
+    try {
+        for (const ListEntry& entry : deletionList) {
+            if (Due(work, done)) work.Report(entry.Text(), done, total);
+            ++done;
+            const auto resolved = lookup.Resolve(entry.firmware, entry.line);
+            if (!resolved) {
+                result.leftAlone.append(entry.Text());
+                continue;
+            }
+            // The plain file delete: folders and paths already gone stay as they are.
+            if (resolved->type != EntryType::File && resolved->type != EntryType::Other) continue;
+            if (fs.RemoveFile(resolved->path)) {
+                lookup.NoteRemoved(resolved->path);
+                result.removed.append(resolved->path);
+            } else {
+                result.failed.append(resolved->path);
+            }
         }
-        // The plain file delete: folders and paths already gone stay as they are.
-        if (resolved->type != EntryType::File && resolved->type != EntryType::Other) continue;
-        if (fs.RemoveFile(resolved->path)) {
-            lookup.NoteRemoved(resolved->path);
-            result.removed.append(resolved->path);
-        } else {
-            result.failed.append(resolved->path);
-        }
-    }
 
-    for (const ExtraFolder& folder : kExtraFolders) {
-        if (!ticks.IsTicked(folder.box) || (folder.alsoBox != 0 && !ticks.IsTicked(folder.alsoBox))) continue;
-        const auto resolved = lookup.Resolve(firmware, folder.line.toString());
-        if (!resolved) {
-            result.leftAlone.append(firmware + folder.line.toString());
-            continue;
+        for (const ExtraFolder& folder : kExtraFolders) {
+            if (!ticked(folder)) continue;
+            const QString text = firmware + folder.line.toString();
+            work.Report(text, done++, total);
+            const auto resolved = lookup.Resolve(firmware, folder.line.toString());
+            if (!resolved) {
+                result.leftAlone.append(text);
+                continue;
+            }
+            if (resolved->type == EntryType::Missing) continue;
+            if (fs.RemoveTree(resolved->path)) {
+                lookup.NoteRemoved(resolved->path);
+                result.removed.append(resolved->path);
+            } else {
+                result.failed.append(resolved->path);
+            }
         }
-        if (resolved->type == EntryType::Missing) continue;
-        if (fs.RemoveTree(resolved->path)) {
-            lookup.NoteRemoved(resolved->path);
-            result.removed.append(resolved->path);
-        } else {
-            result.failed.append(resolved->path);
-        }
-    }
 
-    if (options.removeEmptyFolders) {
-        const QString root = FirmwareLookup::RootPath(firmware);
-        if (!root.isEmpty()) RemoveEmptyFolders(fs, root, result.removed);
+        if (!root.isEmpty()) {
+            work.Report(root, done, total);
+            FolderWalkProgress progress{work, done, total};
+            RemoveEmptyFoldersCounted(fs, root, result.removed, &progress);
+            work.Report(QString(), progress.total, progress.total);
+        } else {
+            work.Report(QString(), total, total);
+        }
+    } catch (const std::exception& error) {
+        result.end.error = QString::fromLocal8Bit(error.what());
     }
     return result;
 }
 
 bool RemoveEmptyFolders(FileSystem& fs, const QString& folder, QStringList& removed) {
-    bool removable = true;
-    for (const DirEntry& entry : SortedListing(fs, folder)) {
-        if (entry.name.startsWith(u'.')) continue;
-        if (entry.type == EntryType::Directory) {
-            if (!RemoveEmptyFolders(fs, folder + u'/' + entry.name, removed)) removable = false;
-        } else {
-            removable = false;  // a file, a link or anything else is content
-        }
-    }
-    if (!removable || !fs.RemoveDirectory(folder)) return false;
-    removed.append(folder);
-    return true;
+    return RemoveEmptyFoldersCounted(fs, folder, removed, nullptr);
 }
 
 QString NotDeletedMessage(const HeldTexts& texts, const QStringList& failed, int shown) {

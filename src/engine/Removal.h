@@ -3,20 +3,17 @@
 #include "engine/Assembly.h"
 #include "engine/Catalogue.h"
 #include "engine/HeldTexts.h"
+#include "engine/Work.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace vestrane {
 
 class FileSystem;
 class FirmwareLookup;
-
-/// Called now and then during long work with the amount done and the total.
-using WorkProgressFn = std::function<void(qint64 done, qint64 total)>;
 
 /// Why a command does nothing.
 enum class Refusal {
@@ -39,14 +36,15 @@ inline Refusal DeleteRefusal(bool deletionListEmpty, const QString& firmware) {
 struct Estimate {
     qint64 bytes = 0;  ///< sum of the sizes of the listed files, counted as often as listed
     qint64 files = 0;  ///< number of entries that name an existing file
+    WorkEnd end;       ///< cancelled: the sums cover the entries measured before
 };
 
 /// Measures an estimate list: the full (64-bit) size of every entry that
 /// names an existing file, as often as it is listed; folders and missing
 /// paths add nothing. Entries that leave their firmware folder are neither
-/// counted nor measured.
-Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup,
-                   const WorkProgressFn& progress = {});
+/// counted nor measured. Reports done of the list's entries; a cancel stops
+/// it before the next entry.
+Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const Work& work = {});
 
 /// Megabytes with exactly three decimals, rounded first to at most four
 /// significant digits: 0 -> 0.000, 1.23456 -> 1.235, 12.3456 -> 12.350,
@@ -75,8 +73,9 @@ struct DeleteResult {
     QStringList removed;     ///< every path removed: files, extra folders, then empty folders
     QStringList failed;      ///< existing listed files and extra folders that stayed
     QStringList leftAlone;   ///< entries that lead out of their firmware folder, never touched
+    WorkEnd end;             ///< never cancelled: Delete runs to its end once started
 
-    bool Succeeded() const { return failed.isEmpty(); }
+    bool Succeeded() const { return failed.isEmpty() && end.Completed(); }
 };
 
 /// Delete: every listed path with the plain file delete (a path that no
@@ -84,9 +83,14 @@ struct DeleteResult {
 /// whose boxes are ticked now, then, when asked, every folder of the firmware
 /// left without files. Runs on whatever FileSystem the lookup wraps; a
 /// DryRunFileSystem makes it a dry run.
+///
+/// Progress counts one unit per entry, per ticked extra folder and, with the
+/// empty-folder pass, per folder that pass walks: that count is only known
+/// as the walk finds the folders, so the total grows during the pass. It
+/// reaches its total only at the very end. Never asks to be cancelled: a
+/// half-done delete would leave an application partly removed.
 DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QString& firmware, const Ticks& ticks,
-                          FirmwareLookup& lookup, const DeleteOptions& options,
-                          const WorkProgressFn& progress = {});
+                          FirmwareLookup& lookup, const DeleteOptions& options, const Work& work = {});
 
 /// Removes, deepest first, every folder under `folder` whose subtree holds
 /// no file, and `folder` itself when nothing is left. Names beginning with a

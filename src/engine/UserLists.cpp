@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace vestrane {
@@ -46,7 +47,7 @@ bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-QStringList ScanFolderTree(FileSystem& fs, const QString& root) {
+QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work) {
     struct Pending {
         QString path;  // full path, for the file system
         QString line;  // the same folder as a list line
@@ -55,9 +56,12 @@ QStringList ScanFolderTree(FileSystem& fs, const QString& root) {
     // An explicit stack rather than recursion: depth is bounded only by the
     // file system.
     std::vector<Pending> stack{{AbsoluteRoot(fs, root), QString()}};
+    qint64 read = 0;
+    qint64 found = 1;
     while (!stack.empty()) {
         const Pending folder = std::move(stack.back());
         stack.pop_back();
+        work.Report(folder.path, read++, found);
         std::vector<DirEntry> entries;
         if (!fs.List(folder.path, entries)) throw CannotOpenFolder(folder.path, QStringLiteral("it cannot be read"));
         SortEntries(entries);
@@ -70,10 +74,12 @@ QStringList ScanFolderTree(FileSystem& fs, const QString& root) {
             else if (entry.type == EntryType::Directory)
                 subfolders.push_back({ChildPath(folder.path, entry.name), std::move(line)});
         }
+        found += static_cast<qint64>(subfolders.size());
         // Reversed onto the stack, so the first subfolder is walked next and
         // completely before the second.
         std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(stack));
     }
+    work.Report(QString(), read, found);
     return lines;
 }
 
@@ -139,28 +145,34 @@ QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem) {
 }
 
 CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,
-                           bool languagePack) {
+                           bool languagePack, const Work& work) {
     CreatedList created;
     if (name.isEmpty()) created.problem = CreateListProblem::NoName;
     else if (folder.isEmpty()) created.problem = CreateListProblem::NoFolder;
     else if (CheckListName(name) != ListNameProblem::None) created.problem = CreateListProblem::BadName;
     if (created.problem != CreateListProblem::None) return created;
 
-    // The whole scan comes first, so a folder that cannot be read leaves no
-    // trace in the program folder.
-    created.listLines = ScanFolderTree(fs, folder);
-    if (languagePack) created.languageLines = RemoveDuplicateLines(SplitLanguageLines(created.listLines));
+    try {
+        // The whole scan comes first, so a folder that cannot be read leaves
+        // no trace in the program folder.
+        created.listLines = ScanFolderTree(fs, folder, work);
+        if (languagePack) created.languageLines = RemoveDuplicateLines(SplitLanguageLines(created.listLines));
 
-    for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
-        const QString path = program.File(relative);
-        if (!fs.MakePath(path))
-            throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(path)));
-    }
-    created.listPath = program.UserList(name);
-    SaveListFile(created.listPath, created.listLines);
-    if (languagePack) {
-        created.languagePath = program.UserLanguageList(name);
-        SaveListFile(*created.languagePath, created.languageLines);
+        for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
+            const QString path = program.File(relative);
+            if (!fs.MakePath(path))
+                throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(path)));
+        }
+        SaveListFile(program.UserList(name), created.listLines);
+        created.listPath = program.UserList(name);
+        if (languagePack) {
+            SaveListFile(program.UserLanguageList(name), created.languageLines);
+            created.languagePath = program.UserLanguageList(name);
+        }
+    } catch (const Error& error) {
+        created.end.error = error.Message();
+    } catch (const std::exception& error) {
+        created.end.error = QString::fromLocal8Bit(error.what());
     }
     return created;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HeldTexts.h"
+#include "engine/Work.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,9 +26,12 @@ class ProgramFolder;
 /// for the plain absolute path. A link given as the root itself is followed.
 /// The walk uses full paths and never changes the current directory.
 ///
+/// Reports each folder as it is read, done of the folders found so far (the
+/// total grows as the walk finds more); never asks to be cancelled.
+///
 /// Throws Error "Cannot open folder <path>: <reason>" when `root` is not an
 /// existing directory or any folder of the tree cannot be listed.
-QStringList ScanFolderTree(FileSystem& fs, const QString& root);
+QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work = {});
 
 /// Whether a list line names a language resource: counting from the end, the
 /// third-last character is "r" and the second-last an ASCII digit, or the
@@ -75,7 +79,7 @@ enum class CreateListProblem {
 QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem);
 
 /// What Create wrote. On a refusal only `problem` is set and nothing was
-/// touched.
+/// touched; on an error `end` says why and which files were written before.
 struct CreatedList {
     CreateListProblem problem = CreateListProblem::None;
     QString listPath;
@@ -83,6 +87,7 @@ struct CreatedList {
     /// Set only when the language pack was asked for.
     std::optional<QString> languagePath;
     QStringList languageLines;
+    WorkEnd end;  ///< never cancelled: Create runs to its end once started
 };
 
 /// Create: checks the name (empty, then the folder text empty, then a name
@@ -94,11 +99,12 @@ struct CreatedList {
 /// written (an older one of the same name stays). Files of the same name are
 /// replaced; each is written whole or not at all.
 ///
-/// Throws Error when the folder cannot be scanned (nothing is created or
-/// written then), a folder cannot be made, or a file cannot be written
-/// (naming the path).
+/// Progress is the scan's (see ScanFolderTree). When the folder cannot be
+/// scanned (nothing is created or written then), a folder cannot be made,
+/// or a file cannot be written, `end.error` names the path; `listPath` and
+/// `languagePath` are set only for files written whole.
 CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,
-                           bool languagePack);
+                           bool languagePack, const Work& work = {});
 
 /// The user list names: every entry of "MyApp" whose name ends in ".txt"
 /// without regard to case and is longer than that, of any type (a folder

@@ -93,13 +93,18 @@ TEST_F(CheckAppsTest, TicksExactlyThePresentApplicationsInDetectionOrder) {
     tree.Write(QStringLiteral("fw/resource/avkon.r16"));
     tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/lang/Notes.txt"))) + QStringLiteral(".r16"));
     FirmwareLookup lookup(disk);
-    int calls = 0;
-    const DetectionResult result = CheckApps(data, tree.Path(QStringLiteral("fw")), lookup, [&](int done, int total) {
-        EXPECT_EQ(done, ++calls);
-        EXPECT_EQ(total, 52);
-    });
-    EXPECT_TRUE(result.Completed()) << result.error.toStdString();
+    std::vector<WorkStep> steps;
+    const DetectionResult result = CheckApps(data, tree.Path(QStringLiteral("fw")), lookup,
+                                             Work([&](const WorkStep& step) { steps.push_back(step); }));
+    EXPECT_TRUE(result.Completed()) << result.end.error.toStdString();
     EXPECT_EQ(result.probed.size(), 52u);
+    // Each application by its caption before it is probed, then the end.
+    ASSERT_EQ(steps.size(), 53u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].done, static_cast<qint64>(i));
+        EXPECT_EQ(steps[i].total, 52);
+    }
+    EXPECT_EQ(steps.front().what, QStringLiteral("About"));
     EXPECT_EQ(result.PresentBoxes(), (std::vector<int>{15, 34}));  // Notes is probed before Calculator
 }
 
@@ -110,7 +115,8 @@ TEST_F(CheckAppsTest, AnUnreadableListStopsTheRunAndKeepsWhatWasProbed) {
     FirmwareLookup lookup(disk);
     const DetectionResult result = CheckApps(ProgramFolder(tree.Path(QStringLiteral("prog"))), tree.Path(QStringLiteral("fw")), lookup);
     EXPECT_FALSE(result.Completed());
-    EXPECT_TRUE(result.error.contains(QStringLiteral("Radio.txt"))) << result.error.toStdString();
+    EXPECT_FALSE(result.end.cancelled);
+    EXPECT_TRUE(result.end.error.contains(QStringLiteral("Radio.txt"))) << result.end.error.toStdString();
     EXPECT_EQ(result.probed.size(), 24u);
     EXPECT_EQ(result.PresentBoxes(), std::vector<int>{13});
 }
@@ -122,6 +128,54 @@ TEST_F(CheckAppsTest, AnEmptyOrMissingFirmwareHoldsNothing) {
         EXPECT_TRUE(result.Completed());
         EXPECT_TRUE(result.PresentBoxes().empty());
     }
+}
+
+/// Counts the calls that reach the disk.
+class CountingFileSystem : public FileSystemDecorator {
+public:
+    using FileSystemDecorator::FileSystemDecorator;
+    EntryInfo Stat(const QString& path) override { return ++calls, inner_.Stat(path); }
+    bool List(const QString& folder, std::vector<DirEntry>& entries) override { return ++calls, inner_.List(folder, entries); }
+    QString CanonicalPath(const QString& path) override { return ++calls, inner_.CanonicalPath(path); }
+    int calls = 0;
+};
+
+TEST_F(CheckAppsTest, ACancelStopsAtOnceAndKeepsWhatWasProbed) {
+    tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/about.txt"))));
+    tree.Write(QStringLiteral("fw/resource/avkon.r16"));
+    for (int cancelAt : {0, 1, 3, 51}) {
+        CountingFileSystem counting(disk);
+        FirmwareLookup lookup(counting);
+        std::atomic<bool> cancel{false};
+        int reports = 0;
+        int callsAtCancel = -1;
+        const Work work(
+            [&](const WorkStep&) {
+                if (reports++ == cancelAt) {
+                    cancel = true;
+                    callsAtCancel = counting.calls;
+                }
+            },
+            &cancel);
+        const DetectionResult result = CheckApps(data, tree.Path(QStringLiteral("fw")), lookup, work);
+        EXPECT_TRUE(result.end.cancelled) << cancelAt;
+        EXPECT_TRUE(result.end.error.isEmpty());
+        EXPECT_FALSE(result.Completed());
+        EXPECT_EQ(result.probed.size(), static_cast<size_t>(cancelAt)) << "the cancelled probe is not counted";
+        EXPECT_EQ(counting.calls, callsAtCancel) << "no look at the disk after the cancel";
+        if (cancelAt > 0) {
+            EXPECT_EQ(result.probed.front(), std::make_pair(13, true));  // About
+        }
+    }
+
+    // Cancelled before it starts: nothing is looked at.
+    CountingFileSystem counting(disk);
+    FirmwareLookup lookup(counting);
+    const std::atomic<bool> cancelled{true};
+    const DetectionResult result = CheckApps(data, tree.Path(QStringLiteral("fw")), lookup, Work({}, &cancelled));
+    EXPECT_TRUE(result.end.cancelled);
+    EXPECT_TRUE(result.probed.empty());
+    EXPECT_EQ(counting.calls, 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace vestrane {
@@ -196,6 +198,33 @@ TEST_F(CalculateTest, CountsFilesOfTwoGibibytesAndMoreInFull) {
     EXPECT_EQ(FormatMegabytes(estimate.bytes, QStringLiteral(".")), QStringLiteral("3072.000"));
 }
 
+TEST_F(CalculateTest, ReportsAsItGoesAndACancelStopsBeforeTheNextEntry) {
+    std::vector<ListEntry> list;
+    for (int i = 0; i < 600; ++i) list.push_back({firmware, i % 2 == 0 ? QStringLiteral("\\sys\\bin\\a.exe") : QStringLiteral("\\x")});
+
+    std::vector<WorkStep> steps;
+    const Estimate whole = Calculate(list, lookup, Work([&](const WorkStep& step) { steps.push_back(step); }));
+    EXPECT_TRUE(whole.end.Completed());
+    EXPECT_EQ(whole.files, 300);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.front().done, 0);
+    EXPECT_EQ(steps.front().what, firmware + QStringLiteral("\\sys\\bin\\a.exe"));
+    EXPECT_EQ(steps.back().done, 600);
+    for (const WorkStep& step : steps) EXPECT_EQ(step.total, 600);
+
+    for (qint64 cancelAt : {0, 256}) {
+        std::atomic<bool> cancel{false};
+        FirmwareLookup fresh(disk);
+        const Estimate part = Calculate(list, fresh, Work([&](const WorkStep& step) {
+            if (step.done == cancelAt) cancel = true;
+        }, &cancel));
+        EXPECT_TRUE(part.end.cancelled);
+        EXPECT_TRUE(part.end.error.isEmpty());
+        EXPECT_EQ(part.files, cancelAt / 2) << "what was measured before the cancel, nothing after";
+        EXPECT_EQ(part.bytes, cancelAt / 2 * 1000);
+    }
+}
+
 /// Fails removals of chosen names, as a read-only folder would for a user.
 class StubbornFileSystem : public FileSystemDecorator {
 public:
@@ -256,6 +285,58 @@ TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
         EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/sys/bin/b.exe")));
         for (const char* gone : c.gone) EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/") + QString::fromLatin1(gone))) << gone;
         for (const char* kept : c.kept) EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/") + QString::fromLatin1(kept))) << kept;
+    }
+}
+
+/// Writes every removal into a log that progress steps share.
+class LoggingFileSystem : public FileSystemDecorator {
+public:
+    LoggingFileSystem(FileSystem& inner, QStringList& log) : FileSystemDecorator(inner), log_(log) {}
+    bool RemoveFile(const QString& path) override { return log_.append(QStringLiteral("rm ") + path), inner_.RemoveFile(path); }
+    bool RemoveTree(const QString& path) override { return log_.append(QStringLiteral("rm ") + path), inner_.RemoveTree(path); }
+    bool RemoveDirectory(const QString& path) override {
+        return log_.append(QStringLiteral("rmdir ") + path), inner_.RemoveDirectory(path);
+    }
+
+private:
+    QStringList& log_;
+};
+
+TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolderPass) {
+    tree.MakeDir(QStringLiteral("fw/empty/deeper"));
+    for (bool emptyFolders : {false, true}) {
+        TempTree fresh;
+        for (const QString& file : tree.Files()) fresh.Write(file, tree.Read(file));
+        fresh.MakeDir(QStringLiteral("fw/empty/deeper"));
+        const QString fw = fresh.Path(QStringLiteral("fw"));
+        QStringList log;
+        std::vector<WorkStep> steps;
+        LoggingFileSystem logging(disk, log);
+        FirmwareLookup logged(logging);
+        const Work work([&](const WorkStep& step) {
+            steps.push_back(step);
+            log.append(QStringLiteral("step %1/%2").arg(step.done).arg(step.total));
+        });
+        const DeleteResult result = DeleteListed({{fw, QStringLiteral("\\sys\\bin\\a.exe")}, {fw, QStringLiteral("\\sys\\bin\\b.exe")}},
+                                                 fw, TicksOf({kHelpBox}), logged, {.removeEmptyFolders = emptyFolders}, work);
+        EXPECT_TRUE(result.Succeeded()) << emptyFolders;
+        ASSERT_FALSE(steps.empty());
+        // The last thing that happens is the step that says "all done"; no
+        // earlier step says so, and none goes past its total.
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("step"))) << log.join(u'\n').toStdString();
+        EXPECT_EQ(steps.back().done, steps.back().total);
+        for (size_t i = 0; i + 1 < steps.size(); ++i) {
+            EXPECT_LT(steps[i].done, steps[i].total) << log.join(u'\n').toStdString();
+            EXPECT_LE(steps[i].done, steps[i + 1].done);
+        }
+        EXPECT_TRUE(log.contains(QStringLiteral("rm ") + fw + QStringLiteral("/RESOURCE/applicationhelps")));
+        if (emptyFolders) {
+            EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/empty")));
+            // Two files, two extra folders, and the folders the pass walked.
+            EXPECT_GT(steps.back().total, 4);
+        } else {
+            EXPECT_EQ(steps.back().total, 4);
+        }
     }
 }
 

@@ -309,8 +309,11 @@ TEST_F(CreateUserListTest, RefusalsAndScanFailuresLeaveTheProgramFolderAlone) {
     EXPECT_EQ(CreateListMessage(HeldTexts(), CreateListProblem::BadName), QStringLiteral("The list name can not be used as a file name!"));
 
     LockedFolderFileSystem locked(disk, tree.Path(QStringLiteral("app/sub/locked")));
-    EXPECT_THROW(CreateUserList(locked, program, QStringLiteral("Foo"), app, true), Error);
-    EXPECT_THROW(Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("missing")), true), Error);
+    for (const CreatedList& failed : {CreateUserList(locked, program, QStringLiteral("Foo"), app, true),
+                                      Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("missing")), true)}) {
+        EXPECT_TRUE(failed.end.error.startsWith(QStringLiteral("Cannot open folder"))) << failed.end.error.toStdString();
+        EXPECT_TRUE(failed.listPath.isEmpty());
+    }
 
     EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/a"), QStringLiteral("app/sub/locked/b")})) << Show(tree.Files());
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/MyApp")));
@@ -321,20 +324,15 @@ TEST_F(CreateUserListTest, AFileThatCannotBeWrittenIsNamedAndTheOldOneStaysWhole
     tree.Write(QStringLiteral("app/a"));
     tree.WriteList(QStringLiteral("prog/MyApp/Foo.txt"), {QStringLiteral("\\old")});
     tree.MakeDir(QStringLiteral("prog/MyApp/lang/Foo.txt"));  // a folder where the language list belongs
-    try {
-        Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("app")), true);
-        ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-        EXPECT_TRUE(error.Message().contains(tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt")))) << error.Message().toStdString();
-    }
+    const CreatedList created = Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("app")), true);
+    EXPECT_TRUE(created.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt")))) << created.end.error.toStdString();
+    EXPECT_EQ(created.listPath, tree.Path(QStringLiteral("prog/MyApp/Foo.txt")));  // written before the failure
+    EXPECT_FALSE(created.languagePath.has_value());
 
     tree.MakeDir(QStringLiteral("prog/MyApp/Bar.txt"));
-    try {
-        Create(QStringLiteral("Bar"), tree.Path(QStringLiteral("app")), true);
-        ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-        EXPECT_TRUE(error.Message().contains(tree.Path(QStringLiteral("prog/MyApp/Bar.txt")))) << error.Message().toStdString();
-    }
+    const CreatedList refused = Create(QStringLiteral("Bar"), tree.Path(QStringLiteral("app")), true);
+    EXPECT_TRUE(refused.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/Bar.txt")))) << refused.end.error.toStdString();
+    EXPECT_TRUE(refused.listPath.isEmpty());
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/MyApp/lang/Bar.txt")));
     EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/a"), QStringLiteral("prog/MyApp/Foo.txt")})) << Show(tree.Files());
 }
