@@ -68,6 +68,10 @@ const std::vector<CommandSpec>& Commands() {
         {QStringLiteral("calc"), Calc,
          u"  calc FIRMWARE --apps SPEC [--user-lists NAMES]\n"
          u"      print how many megabytes and files removing the applications frees\n"},
+        {QStringLiteral("sizes"), Sizes,
+         u"  sizes FIRMWARE [--apps SPEC] [--user-lists NAMES]\n"
+         u"      print what removing each application alone frees, largest first, and\n"
+         u"      which files it shares with the others (default SPEC: detected)\n"},
         {QStringLiteral("delete"), Delete,
          u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run]\n"
          u"      remove the applications' files and print each removed path; with\n"

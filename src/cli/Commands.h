@@ -16,5 +16,6 @@ int BackupCommand(CommandContext& context, const QStringList& arguments);
 int RestoreCommand(CommandContext& context, const QStringList& arguments);
 int CreateList(CommandContext& context, const QStringList& arguments);
 int UserLists(CommandContext& context, const QStringList& arguments);
+int Sizes(CommandContext& context, const QStringList& arguments);
 
 }  // namespace vestrane::cli

@@ -1,0 +1,65 @@
+#include "cli/Commands.h"
+#include "engine/Sizes.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+
+#include <algorithm>
+
+namespace vestrane::cli {
+namespace {
+
+// "2 files shared with radio, notes": the others named once each, in the
+// order they first share a file.
+QString SharedText(const ApplicationSize& application) {
+    QStringList others;
+    for (const SharedFile& file : application.shared)
+        for (const QString& other : file.others)
+            if (!others.contains(other)) others.append(other);
+    const qsizetype count = std::ssize(application.shared);
+    return QString::number(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+           QStringLiteral(" shared with ") + others.join(QStringLiteral(", "));
+}
+
+std::vector<ApplicationSize> LargestFirst(std::vector<ApplicationSize> applications) {
+    std::stable_sort(applications.begin(), applications.end(), [](const ApplicationSize& a, const ApplicationSize& b) {
+        if (a.size.bytes != b.size.bytes) return a.size.bytes > b.size.bytes;
+        return a.size.files > b.size.files;
+    });
+    return applications;
+}
+
+}  // namespace
+
+int Sizes(CommandContext& context, const QStringList& arguments) {
+    ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
+    if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("sizes takes one FIRMWARE folder")};
+    const QString firmware = FirmwareArgument(parsed.positional.first());
+    if (!parsed.Has(QStringLiteral("--apps"))) parsed.values.insert(QStringLiteral("--apps"), QStringLiteral("detected"));
+    const Selection selection = SelectionArguments(parsed, context, firmware);
+
+    RealFileSystem fs;
+    FirmwareLookup lookup(fs);
+    const ApplicationSizes sizes = MeasureApplications(context.program, lookup, firmware, selection,
+                                                       context.WorkFor(QStringLiteral("sizes"), true));
+    context.progress.Clear();
+    if (sizes.end.cancelled) throw Cancelled{};
+    if (!sizes.end.Completed()) throw Error(sizes.end.error);
+
+    const std::vector<ApplicationSize> sorted = LargestFirst(sizes.applications);
+    const qsizetype megabytesWidth = FormatMegabytes(sizes.total.bytes, QStringLiteral(".")).size();
+    const qsizetype filesWidth = QString::number(sizes.total.files).size();
+    for (const ApplicationSize& application : sorted) {
+        QString line = FormatMegabytes(application.size.bytes, QStringLiteral(".")).rightJustified(megabytesWidth) +
+                       QStringLiteral(" MB  ") + QString::number(application.size.files).rightJustified(filesWidth) +
+                       QStringLiteral(" files  ") + application.name;
+        if (!application.shared.empty()) line += QStringLiteral("  (") + SharedText(application) + u')';
+        context.out << line << u'\n';
+    }
+    context.out << FormatMegabytes(sizes.total.bytes, QStringLiteral(".")).rightJustified(megabytesWidth)
+                << QStringLiteral(" MB  ") << QString::number(sizes.total.files).rightJustified(filesWidth)
+                << QStringLiteral(" files  total\n");
+    return 0;
+}
+
+}  // namespace vestrane::cli
