@@ -5,11 +5,24 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
+#include <QJsonArray>
+
 namespace vestrane::cli {
 namespace {
 
 using RunFn = ArchiveRunResult (*)(const ArchiveSetup&, FileSystem&, const QString&, const Selection&,
                                    const ArchiveProgressFn&);
+
+QString OutcomeWord(ArchiveOutcome::Status status) {
+    switch (status) {
+    case ArchiveOutcome::Status::Written: return QStringLiteral("written");
+    case ArchiveOutcome::Status::NothingToBackUp: return QStringLiteral("nothing to back up");
+    case ArchiveOutcome::Status::Restored: return QStringLiteral("restored");
+    case ArchiveOutcome::Status::Missing: return QStringLiteral("missing");
+    case ArchiveOutcome::Status::ArchiverFailed: return QStringLiteral("archiver failed");
+    }
+    return {};
+}
 
 int RunArchives(CommandContext& context, const QStringList& arguments, const QString& command, RunFn run) {
     const ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
@@ -23,6 +36,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     ArchiveRunResult result;
     try {
         result = run(setup, fs, firmware, selection, [&](const ArchiveOutcome& outcome, int) {
+            if (context.json) return;  // one document at the end
             if (outcome.status == ArchiveOutcome::Status::NothingToBackUp) {
                 context.out << outcome.name << QStringLiteral(": nothing to back up\n");
             } else if (outcome.Succeeded()) {
@@ -38,6 +52,19 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     }
     // As the window does when it closes: the staging folders go.
     fs.RemoveTree(context.program.File(QStringLiteral("temp")));
+    if (context.json) {
+        QJsonArray archives;
+        for (const ArchiveOutcome& outcome : result.archives) {
+            QJsonObject item{{QStringLiteral("name"), outcome.name},
+                             {QStringLiteral("archive"), outcome.archive},
+                             {QStringLiteral("outcome"), OutcomeWord(outcome.status)}};
+            if (!outcome.Succeeded()) item.insert(QStringLiteral("reason"), ArchiveMessage(texts, outcome));
+            archives.append(item);
+        }
+        PrintJson(context, {{QStringLiteral("firmware"), firmware}, {QStringLiteral("archives"), archives}});
+        for (const ArchiveOutcome& outcome : result.archives)
+            if (!outcome.Succeeded()) context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';
+    }
     return result.Succeeded() ? 0 : 1;
 }
 

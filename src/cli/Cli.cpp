@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -44,6 +45,10 @@ QString FirmwareArgument(const QString& text) {
     return QDir::cleanPath(QFileInfo(text).absoluteFilePath());
 }
 
+void PrintJson(const CommandContext& context, const QJsonObject& document) {
+    context.out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
+}
+
 }  // namespace cli
 
 namespace {
@@ -54,56 +59,72 @@ struct CommandSpec {
     QString name;
     int (*run)(CommandContext&, const QStringList&);
     const char16_t* usage;  // synopsis and a line of help, indented
+    bool json = true;       // takes --json
 };
 
 const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> commands{
         {QStringLiteral("detect"), Detect,
-         u"  detect FIRMWARE\n"
+         u"  detect FIRMWARE [--json]\n"
          u"      print the list base name of every catalogue application present in\n"
          u"      FIRMWARE, in detection order\n"},
         {QStringLiteral("list"), List,
-         u"  list FIRMWARE --apps SPEC [--user-lists NAMES] [--target estimate|delete|stage]\n"
+         u"  list FIRMWARE --apps SPEC [--user-lists NAMES] [--target estimate|delete|stage] [--json]\n"
          u"      print the assembled list, one entry a line (default target: delete)\n"},
         {QStringLiteral("calc"), Calc,
-         u"  calc FIRMWARE --apps SPEC [--user-lists NAMES]\n"
+         u"  calc FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      print how many megabytes and files removing the applications frees\n"},
         {QStringLiteral("sizes"), Sizes,
-         u"  sizes FIRMWARE [--apps SPEC] [--user-lists NAMES]\n"
+         u"  sizes FIRMWARE [--apps SPEC] [--user-lists NAMES] [--json]\n"
          u"      print what removing each application alone frees, largest first, and\n"
          u"      which files it shares with the others (default SPEC: detected)\n"},
         {QStringLiteral("delete"), Delete,
-         u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run]\n"
+         u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run] [--json]\n"
          u"      remove the applications' files and print each removed path; with\n"
          u"      --dry-run print what would go and change nothing\n"},
         {QStringLiteral("backup"), BackupCommand,
-         u"  backup FIRMWARE --apps SPEC [--user-lists NAMES]\n"
+         u"  backup FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      archive each application's files into back/NAME.rsis; print each archive\n"},
         {QStringLiteral("restore"), RestoreCommand,
-         u"  restore FIRMWARE --apps SPEC [--user-lists NAMES]\n"
+         u"  restore FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      put each application's files back from back/NAME.rsis; print each archive\n"},
         {QStringLiteral("create-list"), CreateList,
          u"  create-list NAME FOLDER [--no-language-pack]\n"
          u"      scan FOLDER into the user list NAME in MyApp and its language list in\n"
-         u"      MyApp/lang (not with --no-language-pack); print each file and its lines\n"},
+         u"      MyApp/lang (not with --no-language-pack); print each file and its lines\n",
+         false},
         {QStringLiteral("user-lists"), UserLists,
-         u"  user-lists\n"
+         u"  user-lists [--json]\n"
          u"      print the names of the user lists in MyApp, in order\n"},
     };
     return commands;
 }
 
+const QString kNotes = QStringLiteral(
+    "\nSPEC: list base names separated by commas (any case), \"all\", or \"detected\"\n"
+    "(the applications present in FIRMWARE). NAMES: user list names from MyApp,\n"
+    "separated by commas. --json prints one JSON document with the same facts\n"
+    "instead of the text.\n");
+
 QString Usage() {
-    QString usage = QStringLiteral("usage: vestrane-cli [--home DIR] COMMAND ARGS...\n\ncommands:\n");
+    QString usage = QStringLiteral("usage: vestrane-cli [--home DIR] COMMAND ARGS...\n"
+                                   "       vestrane-cli --version\n"
+                                   "       vestrane-cli [COMMAND] --help\n\ncommands:\n");
     for (const CommandSpec& command : Commands()) usage += QString::fromUtf16(command.usage);
+    usage += kNotes;
     usage += QStringLiteral(
-        "\nSPEC: list base names separated by commas (any case), \"all\", or \"detected\"\n"
-        "(the applications present in FIRMWARE). NAMES: user list names from MyApp,\n"
-        "separated by commas.\n"
         "\noptions:\n"
         "  --home DIR  take the data folders (SISDel, MyApp, back...) from DIR instead\n"
-        "              of the executable's folder\n");
+        "              of the executable's folder\n"
+        "  --version   print the version\n"
+        "  --help      print this text, or with a command that command's\n"
+        "\nexit status: 0 done, 1 failed (one line on stderr), 2 usage error,\n"
+        "130 stopped by Ctrl+C\n");
     return usage;
+}
+
+QString CommandUsage(const CommandSpec& command) {
+    return QStringLiteral("usage: vestrane-cli [--home DIR]") + QString::fromUtf16(command.usage).mid(1) + kNotes;
 }
 
 }  // namespace
@@ -143,6 +164,10 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
                 out << Usage();
                 return kExitOk;
             }
+            if (option == QStringLiteral("--version")) {
+                out << QStringLiteral("vestrane-cli " VESTRANE_VERSION "\n");
+                return kExitOk;
+            }
             if (option != QStringLiteral("--home")) throw UsageError{QStringLiteral("unknown option ") + option};
             if (rest.isEmpty()) throw UsageError{QStringLiteral("--home needs a folder")};
             home = ProgramFolder(rest.takeFirst());
@@ -153,7 +178,12 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         const auto command = std::find_if(commands.begin(), commands.end(),
                                           [&name](const CommandSpec& spec) { return spec.name == name; });
         if (command == commands.end()) throw UsageError{QStringLiteral("unknown command ") + name};
+        if (rest.contains(QStringLiteral("--help"))) {
+            out << CommandUsage(*command);
+            return kExitOk;
+        }
         CommandContext context{out, err, home, program, progress, terminal.interrupt};
+        if (command->json) context.json = rest.removeAll(QStringLiteral("--json")) > 0;
         return command->run(context, rest);
     } catch (const Cancelled&) {
         progress.Clear();

@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,7 @@ struct CommandContext {
     const ProgramFolder& executables; ///< where vestrane-cli and vestrane-rar lie
     ProgressLine& progress;
     const std::atomic<bool>* interrupt = nullptr;  ///< Ctrl+C
+    bool json = false;  ///< --json: one JSON document on `out` instead of the text
 
     /// The Work for one long operation: its steps go to the progress line
     /// under `title`; only a `cancellable` one hears Ctrl+C.
@@ -59,6 +61,9 @@ struct CommandContext {
                     cancellable ? interrupt : nullptr);
     }
 };
+
+/// Prints one JSON document on `context.out` (for --json).
+void PrintJson(const CommandContext& context, const QJsonObject& document);
 
 /// The ticks named by --apps (list base names separated by commas, matched
 /// without regard to case; "all"; or "detected", the boxes detection ticks

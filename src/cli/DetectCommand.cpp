@@ -5,6 +5,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 
+#include <QJsonArray>
+
 namespace vestrane::cli {
 
 int Detect(CommandContext& context, const QStringList& arguments) {
@@ -12,11 +14,19 @@ int Detect(CommandContext& context, const QStringList& arguments) {
     if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("detect takes one FIRMWARE folder")};
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
-    const DetectionResult result = CheckApps(context.program, FirmwareArgument(parsed.positional.first()), lookup,
+    const QString firmware = FirmwareArgument(parsed.positional.first());
+    const DetectionResult result = CheckApps(context.program, firmware, lookup,
                                              context.WorkFor(QStringLiteral("detect"), true));
     context.progress.Clear();
     // Half a detection would read as "the rest is absent".
     if (result.end.cancelled) throw Cancelled{};
+    if (context.json) {
+        if (!result.Completed()) throw Error(result.end.error);
+        QJsonArray present;
+        for (int box : result.PresentBoxes()) present.append(FindEntry(box)->base.toString());
+        PrintJson(context, {{QStringLiteral("firmware"), firmware}, {QStringLiteral("applications"), present}});
+        return 0;
+    }
     for (int box : result.PresentBoxes()) context.out << FindEntry(box)->base.toString() << u'\n';
     if (!result.Completed()) throw Error(result.end.error);
     return 0;

@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 
+#include <QJsonArray>
+
 #include <memory>
 
 namespace vestrane::cli {
@@ -35,9 +37,19 @@ int List(CommandContext& context, const QStringList& arguments) {
     FirmwareLookup lookup(fs);
     ListAssembler assembler(context.program, lookup, firmware);
     std::vector<ListEntry> list;
+    QJsonArray entries;
     assembler.CollectCheckedApps(selection, target, list, [&](const QString&, const QStringList& staged) {
-        for (const QString& line : staged) context.out << line << u'\n';
+        for (const QString& line : staged) {
+            if (context.json) entries.append(line);
+            else context.out << line << u'\n';
+        }
     });
+    if (context.json) {
+        for (const ListEntry& entry : list) entries.append(entry.Text());
+        PrintJson(context, {{QStringLiteral("firmware"), firmware}, {QStringLiteral("target"), targetName},
+                            {QStringLiteral("entries"), entries}});
+        return 0;
+    }
     for (const ListEntry& entry : list) context.out << entry.Text() << u'\n';
     return 0;
 }
@@ -56,6 +68,13 @@ int Calc(CommandContext& context, const QStringList& arguments) {
     context.progress.Clear();
     if (estimate.end.cancelled) throw Cancelled{};
     if (!estimate.end.Completed()) throw Error(estimate.end.error);
+    if (context.json) {
+        PrintJson(context, {{QStringLiteral("firmware"), firmware},
+                            {QStringLiteral("bytes"), estimate.bytes},
+                            {QStringLiteral("megabytes"), FormatMegabytes(estimate.bytes, QStringLiteral("."))},
+                            {QStringLiteral("files"), estimate.files}});
+        return 0;
+    }
     const HeldTexts texts;
     context.out << FreedText(texts, estimate.bytes, QStringLiteral(".")) << u'\n'
                 << RemovedText(texts, estimate.files) << u'\n';
@@ -88,7 +107,27 @@ int Delete(CommandContext& context, const QStringList& arguments) {
                                              {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))},
                                              context.WorkFor(QStringLiteral("delete"), false));
     context.progress.Clear();
-    for (const QString& path : result.removed) context.out << path << u'\n';
+    if (context.json) {
+        // Every path with what became of it, failures included, before the
+        // status says whether all went.
+        QJsonArray paths;
+        const auto add = [&paths](const QString& path, const QString& outcome, const QString& reason) {
+            QJsonObject item{{QStringLiteral("path"), path}, {QStringLiteral("outcome"), outcome}};
+            if (!reason.isEmpty()) item.insert(QStringLiteral("reason"), reason);
+            paths.append(item);
+        };
+        for (const QString& path : result.removed) add(path, QStringLiteral("removed"), {});
+        for (const QString& path : result.failed) add(path, QStringLiteral("failed"), QStringLiteral("could not be deleted"));
+        for (const QString& path : result.leftAlone)
+            add(path, QStringLiteral("left alone"), QStringLiteral("leads out of the firmware folder"));
+        QJsonObject document{{QStringLiteral("firmware"), firmware},
+                             {QStringLiteral("dryRun"), parsed.Has(QStringLiteral("--dry-run"))},
+                             {QStringLiteral("paths"), paths}};
+        if (!result.end.error.isEmpty()) document.insert(QStringLiteral("error"), result.end.error);
+        PrintJson(context, document);
+    } else {
+        for (const QString& path : result.removed) context.out << path << u'\n';
+    }
     if (!result.end.error.isEmpty()) throw Error(result.end.error);
     if (!result.Succeeded()) throw Error(NotDeletedMessage(HeldTexts(), result.failed).replace(u'\n', QStringLiteral("; ")));
     return 0;

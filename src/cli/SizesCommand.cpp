@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 
 namespace vestrane::cli {
@@ -47,6 +49,29 @@ int Sizes(CommandContext& context, const QStringList& arguments) {
     if (!sizes.end.Completed()) throw Error(sizes.end.error);
 
     const std::vector<ApplicationSize> sorted = LargestFirst(sizes.applications);
+    if (context.json) {
+        const auto figures = [](const Estimate& size) {
+            return QJsonObject{{QStringLiteral("bytes"), size.bytes},
+                               {QStringLiteral("megabytes"), FormatMegabytes(size.bytes, QStringLiteral("."))},
+                               {QStringLiteral("files"), size.files}};
+        };
+        QJsonArray applications;
+        for (const ApplicationSize& application : sorted) {
+            QJsonObject item = figures(application.size);
+            item.insert(QStringLiteral("name"), application.name);
+            item.insert(QStringLiteral("userList"), application.userList);
+            QJsonArray shared;
+            for (const SharedFile& file : application.shared)
+                shared.append(QJsonObject{{QStringLiteral("line"), file.line},
+                                          {QStringLiteral("others"), QJsonArray::fromStringList(file.others)}});
+            item.insert(QStringLiteral("shared"), shared);
+            applications.append(item);
+        }
+        PrintJson(context, {{QStringLiteral("firmware"), firmware},
+                            {QStringLiteral("applications"), applications},
+                            {QStringLiteral("total"), figures(sizes.total)}});
+        return 0;
+    }
     const qsizetype megabytesWidth = FormatMegabytes(sizes.total.bytes, QStringLiteral(".")).size();
     const qsizetype filesWidth = QString::number(sizes.total.files).size();
     for (const ApplicationSize& application : sorted) {

@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QJsonArray>
 
 namespace vestrane::cli {
 
@@ -38,7 +39,12 @@ int UserLists(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, {});
     if (!parsed.positional.isEmpty()) throw UsageError{QStringLiteral("user-lists takes no arguments")};
     RealFileSystem fs;
-    for (const QString& name : FindUserLists(fs, context.program)) context.out << name << u'\n';
+    const QStringList names = FindUserLists(fs, context.program);
+    if (context.json) {
+        PrintJson(context, {{QStringLiteral("userLists"), QJsonArray::fromStringList(names)}});
+        return kExitOk;
+    }
+    for (const QString& name : names) context.out << name << u'\n';
     return kExitOk;
 }
 
