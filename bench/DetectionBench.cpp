@@ -8,6 +8,7 @@
 //         every candidate.
 
 #include "BenchFirmware.h"
+#include "ListSpellingFloor.h"
 
 #include "engine/Catalogue.h"
 #include "engine/Detection.h"
@@ -20,7 +21,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,8 @@ struct DetectionCase {
     /// the path exists: the 110 language probes, then per application its
     /// candidates up to the first present one.
     std::vector<std::string> tested;
+    /// The same lines as the lists spell them, for the list-spelling floor.
+    std::vector<std::string> testedLines;
     /// The same without stopping at a present candidate.
     std::vector<std::string> all;
     /// The folders detection lists.
@@ -75,7 +80,9 @@ DetectionCase MakeCase(const std::string& name, bool withListPaths) {
         return resolved ? ToSystemPath(resolved->path) : std::string();
     };
     for (const QString& code : LanguageCodes()) {
-        const std::string path = onDisk(QStringLiteral("\\resource\\avkon.r") + code);
+        const QString line = QStringLiteral("\\resource\\avkon.r") + code;
+        result.testedLines.push_back(line.toStdString());
+        const std::string path = onDisk(line);
         if (path.empty()) continue;
         result.tested.push_back(path);
         result.all.push_back(path);
@@ -87,6 +94,7 @@ DetectionCase MakeCase(const std::string& name, bool withListPaths) {
             const std::string path = onDisk(line);
             if (!path.empty()) result.all.push_back(path);
             if (present) continue;
+            result.testedLines.push_back(line.toStdString());
             if (!path.empty()) result.tested.push_back(path);
             present = lookup.IsPresent(result.firmware, line);
         }
@@ -159,6 +167,28 @@ void BM_DetectionFloorAll(benchmark::State& state, const std::string& name) {
     StatLoop(state, CaseNamed(name).all);
 }
 
+/// The lines detection tests, as the lists spell them, resolved folder by
+/// folder against listings read once each: the floor for a case-blind
+/// lookup.
+void BM_DetectionListBaseline(benchmark::State& state, const std::string& name) {
+    const DetectionCase& fixture = CaseNamed(name);
+    const std::string firmware = ToSystemPath(fixture.firmware);
+    long long files = 0;
+    std::size_t folders = 0;
+    for (auto _ : state) {
+        ListSpellingFloor floor(firmware);
+        files = 0;
+        for (const std::string& line : fixture.testedLines) {
+            if (floor.SizeOf(line) >= 0) ++files;
+        }
+        folders = floor.FoldersRead();
+        benchmark::DoNotOptimize(files);
+    }
+    state.counters["paths"] = static_cast<double>(fixture.testedLines.size());
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["list"] = static_cast<double>(folders);
+}
+
 /// Reading the folders detection lists, names only, in a plain loop: what
 /// any lookup that reads folders to match names pays at least.
 void BM_DetectionListFloor(benchmark::State& state, const std::string& name) {
@@ -186,11 +216,25 @@ void BM_DetectionListFloor(benchmark::State& state, const std::string& name) {
 
 int main(int argc, char** argv) {
     using namespace vestrane::bench;
+    // --lines-out=PREFIX: write the lines detection tests on each firmware to
+    // PREFIX-NAME.txt, for timing the floor as a whole process, and stop.
+    if (argc == 2 && std::string_view(argv[1]).starts_with("--lines-out=")) {
+        const std::string prefix = std::string(argv[1]).substr(12);
+        for (const std::string name : {"full", "bare"}) {
+            std::ofstream out(prefix + "-" + name + ".txt");
+            for (const std::string& line : CaseNamed(name).testedLines) out << line << '\n';
+            if (!out) return 1;
+        }
+        return 0;
+    }
     for (const std::string name : {"full", "bare"}) {
         benchmark::RegisterBenchmark(("Detection/" + name).c_str(), BM_Detection, name)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("DetectionFloor/" + name).c_str(), BM_DetectionFloor, name)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("DetectionListBaseline/" + name).c_str(), BM_DetectionListBaseline, name)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("DetectionFloorAll/" + name).c_str(), BM_DetectionFloorAll, name)

@@ -12,6 +12,7 @@
 // for. Size 0 stands for the assembled list alone.
 
 #include "BenchFirmware.h"
+#include "ListSpellingFloor.h"
 
 #include "engine/Assembly.h"
 #include "engine/Catalogue.h"
@@ -176,6 +177,37 @@ void BM_Calculate(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(estimate.files);
 }
 
+/// The list's lines as they are spelt, resolved folder by folder against
+/// listings read once each, then stat()ed: the floor for a case-blind
+/// lookup.
+void BM_CalculateListBaseline(benchmark::State& state) {
+    const CalculateCase& fixture = CalculateCaseOf(static_cast<std::size_t>(state.range(0)), g_largest);
+    std::vector<std::string> lines;
+    lines.reserve(fixture.list.size());
+    for (const ListEntry& entry : fixture.list) lines.push_back(ToSystemPath(entry.line));
+    const std::string firmware = ToSystemPath(fixture.list.front().firmware);
+    long long bytes = 0;
+    long long files = 0;
+    std::size_t folders = 0;
+    for (auto _ : state) {
+        ListSpellingFloor floor(firmware);
+        bytes = 0;
+        files = 0;
+        for (const std::string& line : lines) {
+            const long long size = floor.SizeOf(line);
+            if (size < 0) continue;
+            bytes += size;
+            ++files;
+        }
+        folders = floor.FoldersRead();
+        benchmark::DoNotOptimize(bytes);
+    }
+    if (files != fixture.files) state.SkipWithError("the floor counted other files than the list names");
+    state.counters["paths"] = static_cast<double>(fixture.list.size());
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["list"] = static_cast<double>(folders);
+}
+
 void BM_CalculateBaseline(benchmark::State& state) {
     const CalculateCase& fixture = CalculateCaseOf(static_cast<std::size_t>(state.range(0)), g_largest);
     long long bytes = 0;
@@ -337,6 +369,10 @@ int main(int argc, char** argv) {
         const int runs = size >= 100000 ? 1 : 3;
         benchmark::RegisterBenchmark("Calculate", BM_Calculate)->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark("CalculateBaseline", BM_CalculateBaseline)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("CalculateListBaseline", BM_CalculateListBaseline)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();

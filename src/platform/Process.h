@@ -3,20 +3,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
+
 namespace vestrane {
 
 struct ProcessResult {
     bool started = false;  ///< false: the program could not be started at all
     int exitCode = -1;     ///< meaningful when started and not crashed
     bool crashed = false;
+    bool stopped = false;  ///< ended because the caller asked it to stop
     QString errorText;     ///< why it did not start, or what it wrote to stderr
 
-    bool Succeeded() const { return started && !crashed && exitCode == 0; }
+    bool Succeeded() const { return started && !crashed && !stopped && exitCode == 0; }
 };
+
+/// Asked a few times a second while the program runs; true stops it.
+using StopRequest = std::function<bool()>;
 
 /// Starts `program` with an argument list (never through a shell, so every
 /// argument stays one argument whatever it holds), in `workingFolder`,
 /// without a window, and waits for it without a time limit.
-ProcessResult RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder);
+///
+/// Once `stop` says so, the program is asked to end (SIGTERM, so it can
+/// remove what it was writing) and killed when it has not ended within
+/// `grace`; the result is then `stopped`.
+ProcessResult RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                         const StopRequest& stop = {},
+                         std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
 
 }  // namespace vestrane

@@ -2,6 +2,8 @@
 #include "archiver/Archiver.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +192,42 @@ TEST_F(ArchiverTest, AddingToAnArchiveKeepsOldEntriesAndReplacesSameNames) {
                                          {"a.txt", "new"}, {"c.txt", "c"}, {"keep/b.txt", "b"}, {"keep/d.txt", "d"}}));
     EXPECT_EQ(Snapshot(Program() / "back"), (Tree{{"app.rsis", "file:" + ReadFile(Archive())}}))
         << "no temporary file is left beside the archive";
+}
+
+TEST_F(ArchiverTest, AStopWhileAddingRemovesThePartialArchiveAndKeepsTheOldOneAndTheStagedFiles) {
+    Stage({{"old.txt", "old"}});
+    ASSERT_EQ(Add().exitCode, 0);
+    const std::string before = ReadFile(Archive());
+    // Enough incompressible bytes that the add is still writing when stopped.
+    Tree big;
+    for (int i = 0; i < 24; ++i) big["big/" + std::to_string(i) + ".bin"] = RandomBytes(2 << 20, static_cast<unsigned>(i));
+    Stage(big);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(Program().c_str()) != 0) ::_exit(100);
+        const std::string mask = Staging().string() + "/*";
+        ::execl(VESTRANE_PROGRAM_DIR "/vestrane-rar", "vestrane-rar", "a", "-o+", "-ep1", "-r", "-dw", "back/app.rsis",
+                mask.c_str(), static_cast<char*>(nullptr));
+        ::_exit(101);
+    }
+    // Stop it once its new archive has appeared beside the old one.
+    bool writing = false;
+    for (int wait = 0; wait < 2000 && !writing; ++wait) {
+        writing = Snapshot(Program() / "back").size() > 1;
+        if (!writing) ::usleep(5000);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(writing) << "the add never began writing";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ExitCode::Stopped));
+    EXPECT_EQ(Snapshot(Program() / "back"), (Tree{{"app.rsis", "file:" + before}}))
+        << "the old archive whole and nothing beside it";
+    EXPECT_EQ(Snapshot(Staging()).size(), big.size() + 1) << "the staged files and their folder stay";
 }
 
 TEST_F(ArchiverTest, AddingToARarArchiveKeepsItsEntries) {

@@ -8,12 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -59,6 +61,7 @@ int Severity(ExitCode code) {
         case ExitCode::NoFiles: return 2;
         case ExitCode::Fatal: return 3;
         case ExitCode::Usage: return 4;
+        case ExitCode::Stopped: return 5;
     }
     return 4;
 }
@@ -426,6 +429,24 @@ private:
     bool ok_ = true;
 };
 
+// The archive being written, for the stop handler: a fixed buffer, since a
+// signal handler may read only what no allocation moves.
+char gUnfinished[PATH_MAX + 1];
+volatile sig_atomic_t gHasUnfinished = 0;
+
+extern "C" void OnStop(int) {
+    if (gHasUnfinished != 0) ::unlink(gUnfinished);
+    ::_exit(static_cast<int>(ExitCode::Stopped));
+}
+
+void NoteUnfinished(const std::string& path) {
+    gHasUnfinished = 0;
+    if (path.empty() || path.size() > PATH_MAX) return;
+    path.copy(gUnfinished, path.size());
+    gUnfinished[path.size()] = '\0';
+    gHasUnfinished = 1;
+}
+
 // The new archive is built beside the old one, so that the final rename
 // stays on one file system and replaces the old archive in one step.
 class TempArchive {
@@ -435,10 +456,12 @@ public:
         fd_.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
         if (fd_.Valid()) path_ = pattern;
         else error_ = errno;
+        NoteUnfinished(path_);
     }
     TempArchive(const TempArchive&) = delete;
     TempArchive& operator=(const TempArchive&) = delete;
     ~TempArchive() {
+        NoteUnfinished({});
         if (!path_.empty()) ::unlink(path_.c_str());
     }
 
@@ -451,6 +474,7 @@ public:
         if (::fchmod(fd_.Get(), mode) != 0 || ::fsync(fd_.Get()) != 0) return errno;
         if (const int error = fd_.Close(); error != 0) return error;
         if (::rename(path_.c_str(), archive.c_str()) != 0) return errno;
+        NoteUnfinished({});
         path_.clear();
         FsyncFolder(archive.parent_path());
         return 0;
@@ -706,6 +730,13 @@ private:
 };
 
 }  // namespace
+
+void InstallStopHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 void Result::Report(ExitCode severity, std::string message) {
     if (Severity(severity) > Severity(code)) code = severity;

@@ -16,7 +16,13 @@ enum class ExitCode : int {
     Fatal = 2,     ///< the command failed; for an add, the archive is as it was
     Usage = 7,     ///< the command line is not one of the two accepted forms
     NoFiles = 10,  ///< an add found nothing to add; no archive was written
+    Stopped = 255, ///< stopped on request (SIGTERM); for an add, the archive is as it was
 };
+
+/// Makes SIGTERM remove the archive being written, if any, and end the
+/// process with ExitCode::Stopped: whoever stops a Backup finds the old
+/// archive whole and no partial one beside it.
+void InstallStopHandler();
 
 /// What a command did: its exit status and the lines to show on stderr
 /// (one per problem, each naming the file or entry concerned).

@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
     // page faults cost more than the compression of a small file.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+    InstallStopHandler();
     const std::vector<std::string> args(argv + 1, argv + argc);
     Result result;
     if (IsAdd(args)) {
