@@ -88,6 +88,11 @@ const std::vector<CommandSpec>& Commands() {
         {QStringLiteral("restore"), RestoreCommand,
          u"  restore FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      put each application's files back from back/NAME.rsis; print each archive\n"},
+        {QStringLiteral("verify"), Verify,
+         u"  verify FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
+         u"      read each application's archive back and compare it with the firmware\n"
+         u"      as it is now: \"up to date\", \"differs: N files\", \"missing\" or \"damaged\";\n"
+         u"      status 1 unless every archive is up to date\n"},
         {QStringLiteral("create-list"), CreateList,
          u"  create-list NAME FOLDER [--no-language-pack]\n"
          u"      scan FOLDER into the user list NAME in MyApp and its language list in\n"

@@ -17,5 +17,6 @@ int RestoreCommand(CommandContext& context, const QStringList& arguments);
 int CreateList(CommandContext& context, const QStringList& arguments);
 int UserLists(CommandContext& context, const QStringList& arguments);
 int Sizes(CommandContext& context, const QStringList& arguments);
+int Verify(CommandContext& context, const QStringList& arguments);
 
 }  // namespace vestrane::cli

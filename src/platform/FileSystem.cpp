@@ -118,6 +118,18 @@ QString RealFileSystem::CanonicalPath(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
+bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0) return false;
+        if (got == 0) return true;
+        sink(QByteArrayView(buffer.constData(), got));
+    }
+}
+
 void SortEntries(std::vector<DirEntry>& entries) {
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
         const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
@@ -190,5 +202,9 @@ bool DryRunFileSystem::RemoveTree(const QString& path) {
 bool DryRunFileSystem::MakePath(const QString&) { return false; }
 bool DryRunFileSystem::CopyFile(const QString&, const QString&) { return false; }
 bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&) { return false; }
+
+bool DryRunFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) {
+    return !IsRemoved(path) && inner_.ReadFile(path, sink);
+}
 
 }  // namespace vestrane

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QSet>
+#include <QByteArrayView>
 #include <QString>
 
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 namespace vestrane {
@@ -52,6 +54,9 @@ public:
     virtual bool LinkOrCopyFile(const QString& from, const QString& to) = 0;
     /// The path with every link resolved; empty when it does not exist.
     virtual QString CanonicalPath(const QString& path) = 0;
+    /// Reads a file (a link followed) from start to end, handing each piece
+    /// to `sink`. False when it cannot be opened or read to its end.
+    virtual bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) = 0;
 };
 
 /// The disk.
@@ -66,6 +71,7 @@ public:
     bool CopyFile(const QString& from, const QString& to) override;
     bool LinkOrCopyFile(const QString& from, const QString& to) override;
     QString CanonicalPath(const QString& path) override;
+    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) override;
 };
 
 /// Forwards every call to another file system; override what you watch.
@@ -82,6 +88,9 @@ public:
     bool CopyFile(const QString& from, const QString& to) override { return inner_.CopyFile(from, to); }
     bool LinkOrCopyFile(const QString& from, const QString& to) override { return inner_.LinkOrCopyFile(from, to); }
     QString CanonicalPath(const QString& path) override { return inner_.CanonicalPath(path); }
+    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) override {
+        return inner_.ReadFile(path, sink);
+    }
 
 protected:
     FileSystem& inner_;
@@ -118,6 +127,7 @@ public:
     bool MakePath(const QString& folder) override;
     bool CopyFile(const QString& from, const QString& to) override;
     bool LinkOrCopyFile(const QString& from, const QString& to) override;
+    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) override;
 
 private:
     bool IsRemoved(const QString& path) const;

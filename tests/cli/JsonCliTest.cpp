@@ -82,7 +82,7 @@ TEST(JsonCliTest, ReadingCommandsTellTheSameFactsAsTheirText) {
 }
 
 TEST(JsonCliTest, EveryCommandHasHelpAndTheProgramAVersion) {
-    for (const char* command : {"detect", "list", "calc", "sizes", "delete", "backup", "restore", "create-list", "user-lists"}) {
+    for (const char* command : {"detect", "list", "calc", "sizes", "delete", "backup", "restore", "verify", "create-list", "user-lists"}) {
         const CliRun run = RunCommand({QString::fromLatin1(command), QStringLiteral("--help")});
         EXPECT_EQ(run.status, kExitOk) << command;
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: vestrane-cli [--home DIR] ") + QString::fromLatin1(command) + u' '))
@@ -158,6 +158,28 @@ TEST_F(ChangingJsonCliTest, DeleteBackupRestoreAndUserListsReportEachItemWithIts
 
     EXPECT_EQ(Strings(Document(Home({QStringLiteral("user-lists")}, true)).value(QStringLiteral("userLists"))),
               QStringList{QStringLiteral("Mine")});
+}
+
+TEST_F(ChangingJsonCliTest, VerifySaysPerApplicationWhetherItsArchiveHoldsTheFirmwareAsItIs) {
+    ASSERT_EQ(Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")}, false).status, kExitOk);
+    const QStringList verify{QStringLiteral("verify"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")};
+    const CliRun upToDate = Home(verify, false);
+    EXPECT_EQ(upToDate.status, kExitOk) << upToDate.err.toStdString();
+    EXPECT_EQ(upToDate.Lines(), QStringList{QStringLiteral("Calc: up to date")});
+
+    QString calcExe;
+    for (const QString& file : tree.Files())
+        if (file.startsWith(QStringLiteral("fw/")) && file.endsWith(QStringLiteral("/Calcsoft.exe"), Qt::CaseInsensitive)) calcExe = file;
+    ASSERT_FALSE(calcExe.isEmpty());
+    tree.Write(calcExe, tree.Read(calcExe) + "patched");
+    const CliRun differs = Home({QStringLiteral("verify"), firmware, QStringLiteral("--apps"), QStringLiteral("calc,notes")}, false);
+    EXPECT_EQ(differs.status, kExitFailure);
+    EXPECT_EQ(differs.Lines(), (QStringList{QStringLiteral("Calc: differs: 1 file"), QStringLiteral("Notes: missing")}));
+
+    const QJsonArray archives = Document(Home(verify, true)).value(QStringLiteral("archives")).toArray();
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(archives[0].toObject().value(QStringLiteral("status")).toString(), QStringLiteral("differs"));
+    EXPECT_EQ(Strings(archives[0].toObject().value(QStringLiteral("differing"))), QStringList{calcExe.mid(3)});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // vestrane-rar: the archiver behind Backup and Return. It accepts exactly the
 // two command lines the program sends and nothing else.
 
+#include "archiver/ArchiveCheck.h"
 #include "archiver/Archiver.h"
 
 #include <cstdio>
@@ -16,7 +17,9 @@ constexpr const char* kUsage =
     "usage: vestrane-rar a -o+ -ep1 -r -dw ARCHIVE FOLDER/*\n"
     "         add everything under FOLDER, then delete what was added\n"
     "       vestrane-rar x -o+ ARCHIVE DESTINATION\n"
-    "         extract every entry under DESTINATION, overwriting\n";
+    "         extract every entry under DESTINATION, overwriting\n"
+    "       vestrane-rar t ARCHIVE\n"
+    "         read every entry back and check its checksum\n";
 
 bool IsAdd(const std::vector<std::string>& args) {
     return args.size() == 7 && args[0] == "a" && args[1] == "-o+" && args[2] == "-ep1" && args[3] == "-r" &&
@@ -26,6 +29,8 @@ bool IsAdd(const std::vector<std::string>& args) {
 bool IsExtract(const std::vector<std::string>& args) {
     return args.size() == 4 && args[0] == "x" && args[1] == "-o+" && !args[2].empty() && !args[3].empty();
 }
+
+bool IsTest(const std::vector<std::string>& args) { return args.size() == 2 && args[0] == "t" && !args[1].empty(); }
 
 }  // namespace
 
@@ -44,6 +49,11 @@ int main(int argc, char* argv[]) {
         result = AddToArchive(args[5], MaskFolder(args[6]), true);
     } else if (IsExtract(args)) {
         result = ExtractArchive(args[2], args[3]);
+    } else if (IsTest(args)) {
+        const CheckResult checked = CheckArchive(args[1]);
+        if (checked.Succeeded())
+            std::printf("%s: %zu files, every checksum right\n", args[1].c_str(), checked.files.size());
+        result = checked;
     } else {
         std::fputs("vestrane-rar: unsupported command line\n", stderr);
         std::fputs(kUsage, stderr);

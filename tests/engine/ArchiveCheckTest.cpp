@@ -1,0 +1,116 @@
+#include "engine/ArchiveCheck.h"
+#include "engine/Backup.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/ProgramFolder.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::TempTree;
+
+const QString kArchiver = QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar");
+constexpr int kCalcBox = 34;
+constexpr int kFileBrowserBox = 2;
+
+/// Calc and FileBrowser backed up by the project's archiver; Mine never.
+class VerifyTest : public ::testing::Test {
+protected:
+    VerifyTest() : program(tree.Path(QStringLiteral("prog"))), lookup(disk) {
+        tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"), {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\sys\\bin\\calc.dat"),
+                                                                QStringLiteral("\\sys\\bin\\not-there.dll")});
+        tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"), {QStringLiteral("\\sys\\bin\\fb.exe")});
+        tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"), {QStringLiteral("\\data\\mine.dat")});
+        QByteArray noise;
+        for (int i = 0; i < 100000; ++i) noise.append(static_cast<char>((i * 7919 + (i >> 5) * 131) & 0xFF));
+        tree.Write(QStringLiteral("fw/SYS/bin/calc.exe"), noise);
+        tree.Write(QStringLiteral("fw/SYS/bin/calc.dat"), "data");
+        tree.Write(QStringLiteral("fw/SYS/bin/fb.exe"), "fb");
+        tree.Write(QStringLiteral("fw/data/mine.dat"), "mine");
+        firmware = tree.Path(QStringLiteral("fw"));
+        selection.ticks.Set(kCalcBox, true);
+        selection.ticks.Set(kFileBrowserBox, true);
+        selection.userLists = {QStringLiteral("Mine")};
+        Selection backedUp = selection;
+        backedUp.userLists.clear();
+        const ArchiveRunResult backup = Backup({program, kArchiver}, disk, firmware, backedUp);
+        EXPECT_TRUE(backup.Succeeded());
+    }
+
+    // "name status [differing...]" for each application.
+    QStringList Verdicts() {
+        FirmwareLookup fresh(disk);
+        const VerifyResult result = VerifyArchives(program, fresh, firmware, selection);
+        EXPECT_TRUE(result.end.Completed()) << result.end.error.toStdString();
+        QStringList texts;
+        for (const ArchiveVerdict& verdict : result.archives) {
+            QString text = verdict.name + u' ' + QString::number(static_cast<int>(verdict.status));
+            if (!verdict.differing.isEmpty()) text += u' ' + verdict.differing.join(u' ');
+            if (!verdict.error.isEmpty()) text += QStringLiteral(" error");
+            texts.append(text);
+        }
+        return texts;
+    }
+
+    QString Archive(const QString& name) const { return ArchivePath(program, name); }
+
+    TempTree tree;
+    ProgramFolder program;
+    RealFileSystem disk;
+    FirmwareLookup lookup;
+    QString firmware;
+    Selection selection;
+};
+
+TEST_F(VerifyTest, TellsUpToDateDiffersMissingAndDamaged) {
+    // Status numbers: 0 up to date, 1 differs, 2 missing, 3 damaged.
+    EXPECT_EQ(Verdicts(), (QStringList{QStringLiteral("filebrowser 0"), QStringLiteral("Calc 0"), QStringLiteral("Mine 2")}));
+
+    // The firmware changes: a file's bytes (same size), a file gone.
+    QByteArray changed = tree.Read(QStringLiteral("fw/SYS/bin/calc.dat"));
+    changed[0] = 'D';
+    tree.Write(QStringLiteral("fw/SYS/bin/calc.dat"), changed);
+    QFile::remove(tree.Path(QStringLiteral("fw/SYS/bin/fb.exe")));
+    EXPECT_EQ(Verdicts(), (QStringList{QStringLiteral("filebrowser 1 SYS/bin/fb.exe"), QStringLiteral("Calc 1 SYS/bin/calc.dat"),
+                                       QStringLiteral("Mine 2")}));
+
+    // The archive is damaged: one byte inside calc.exe's data.
+    QByteArray archive = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
+    archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x5A);
+    test::WriteBytes(Archive(QStringLiteral("Calc")), archive);
+    FirmwareLookup fresh(disk);
+    const VerifyResult result = VerifyArchives(program, fresh, firmware, selection);
+    ASSERT_EQ(result.archives.size(), 3U);
+    EXPECT_EQ(result.archives[1].status, ArchiveVerdict::Status::Unreadable);
+    EXPECT_TRUE(result.archives[1].error.contains(QStringLiteral("SYS/bin/calc.exe"))) << result.archives[1].error.toStdString();
+    EXPECT_FALSE(result.AllUpToDate());
+}
+
+TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
+    // An archive written without calc.dat, as an archiver that dropped it would.
+    tree.Write(QStringLiteral("stage/SYS/bin/calc.exe"), tree.Read(QStringLiteral("fw/SYS/bin/calc.exe")));
+    QFile::remove(Archive(QStringLiteral("Calc")));
+    QProcess archiver;
+    archiver.setWorkingDirectory(tree.Root());
+    archiver.start(kArchiver, {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
+                               Archive(QStringLiteral("Calc")), tree.Path(QStringLiteral("stage")) + QStringLiteral("/*")});
+    ASSERT_TRUE(archiver.waitForFinished(60000));
+    ASSERT_EQ(archiver.exitCode(), 0);
+    EXPECT_EQ(Verdicts().at(1), QStringLiteral("Calc 1 SYS/bin/calc.dat"));
+
+    const ArchiveContents contents = ReadBackArchive(Archive(QStringLiteral("Calc")));
+    ASSERT_TRUE(contents.Readable());
+    const auto digest = DigestFile(disk, tree.Path(QStringLiteral("fw/SYS/bin/calc.exe")));
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(contents.files.value(QStringLiteral("SYS/bin/calc.exe")), *digest);
+    EXPECT_EQ(digest->size, 100000);
+}
+
+}  // namespace
+}  // namespace vestrane

@@ -1,0 +1,191 @@
+#include "ArchiveCheck.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace vestrane::archiver {
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+
+std::string ErrorOf(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? text : "unknown error";
+}
+
+std::string NameOf(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
+    if (const char* native = archive_entry_pathname(entry)) return native;
+    return {};
+}
+
+// libarchive does not compare a stored RAR 5 entry's data with the CRC-32
+// its header records, so the headers are walked here for those sums: name
+// -> CRC-32 of every file entry that records one and lies whole in this
+// volume. Empty for anything that is not a plain RAR 5 archive.
+std::map<std::string, std::uint32_t> Rar5Checksums(const std::filesystem::path& path) {
+    std::map<std::string, std::uint32_t> sums;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return {};
+    // Reads `size` bytes at `offset` into `bytes`; false past the end.
+    std::string bytes;
+    const auto readAt = [&](std::uint64_t offset, std::size_t size) {
+        bytes.assign(size, '\0');
+        return ::fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0 &&
+               std::fread(bytes.data(), 1, size, file.get()) == size;
+    };
+    static constexpr std::string_view kSignature("Rar!\x1A\x07\x01\x00", 8);
+    if (!readAt(0, kSignature.size()) || bytes != kSignature) return {};
+    bool ok = true;
+    const auto vint = [&](std::size_t& at) {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+            const auto byte = static_cast<unsigned char>(bytes[at++]);
+            value |= static_cast<std::uint64_t>(byte & 0x7FU) << shift;
+            if ((byte & 0x80U) == 0) return value;
+        }
+        ok = false;
+        return std::uint64_t{0};
+    };
+    const auto u32 = [&](std::size_t& at) {
+        if (at + 4 > bytes.size()) {
+            ok = false;
+            return std::uint32_t{0};
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        at += 4;
+        return value;
+    };
+    constexpr std::uint64_t kLargestHeader = 2 * 1024 * 1024;
+    std::uint64_t pos = kSignature.size();
+    while (ok) {
+        // The header's CRC, then its size as a variable-length number.
+        if (!readAt(pos, 4 + 3)) break;
+        std::size_t at = 4;
+        const std::uint64_t headerSize = vint(at);
+        if (!ok || headerSize == 0 || headerSize > kLargestHeader) break;
+        const std::uint64_t headerStart = pos + at;
+        if (!readAt(headerStart, static_cast<std::size_t>(headerSize))) break;
+        at = 0;
+        const std::uint64_t type = vint(at);
+        const std::uint64_t flags = vint(at);
+        if ((flags & 0x0001U) != 0) vint(at);  // extra area size
+        const std::uint64_t dataSize = (flags & 0x0002U) != 0 ? vint(at) : 0;
+        if (!ok) break;
+        if (type == 4) return {};  // encrypted headers: nothing to read here
+        if (type == 2) {
+            const std::uint64_t fileFlags = vint(at);
+            vint(at);  // unpacked size
+            vint(at);  // attributes
+            if ((fileFlags & 0x0002U) != 0) u32(at);  // modification time
+            const bool hasCrc = (fileFlags & 0x0004U) != 0;
+            const std::uint32_t crc = hasCrc ? u32(at) : 0;
+            vint(at);  // compression
+            vint(at);  // host system
+            const std::uint64_t nameSize = vint(at);
+            if (!ok || at + nameSize > bytes.size()) break;
+            const bool split = (flags & 0x0018U) != 0;  // continues from or into another volume
+            if (hasCrc && !split && (fileFlags & 0x0001U) == 0)
+                sums[bytes.substr(at, static_cast<std::size_t>(nameSize))] = crc;
+        }
+        if (type == 5) break;  // end of archive
+        pos = headerStart + headerSize + dataSize;
+    }
+    return sums;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFFU] ^ (crc >> 8);
+    return ~crc;
+}
+
+CheckResult CheckArchive(const std::filesystem::path& path) {
+    const ScopedUtf8Locale locale;
+    CheckResult result;
+    const std::string archiveName = path.string();
+    std::unique_ptr<archive, ReadFree> reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    archive_read_support_format_7zip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    if (archive_read_open_filename(reader.get(), path.c_str(), kBufferSize) != ARCHIVE_OK) {
+        result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + ErrorOf(reader.get()) + ")");
+        return result;
+    }
+    std::vector<char> buffer(kBufferSize);
+    int entries = 0;
+    while (true) {
+        archive_entry* entry = nullptr;
+        const int rc = archive_read_next_header(reader.get(), &entry);
+        if (rc == ARCHIVE_EOF) break;
+        if (rc == ARCHIVE_FATAL || entry == nullptr) {
+            result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged after " + std::to_string(entries) +
+                                               " entries (" + ErrorOf(reader.get()) + ")");
+            return result;
+        }
+        ++entries;
+        const std::string name = NameOf(entry);
+        if (rc != ARCHIVE_OK) {
+            result.Report(ExitCode::Fatal, name + ": unreadable entry (" + ErrorOf(reader.get()) + ")");
+            continue;
+        }
+        if (archive_entry_filetype(entry) != AE_IFREG) continue;
+        CheckedEntry checked{name, 0, 0};
+        bool whole = true;
+        while (true) {
+            const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
+            if (got == 0) break;
+            if (got < 0) {
+                // A checksum that fails shows here, at the entry's end.
+                result.Report(ExitCode::Fatal, name + ": damaged entry (" + ErrorOf(reader.get()) + ")");
+                whole = false;
+                break;
+            }
+            checked.crc = Crc32(checked.crc, buffer.data(), static_cast<std::size_t>(got));
+            checked.size += got;
+        }
+        if (!whole) continue;
+        result.files.push_back(std::move(checked));
+    }
+    if (entries == 0) result.Report(ExitCode::Fatal, archiveName + ": the archive holds no entry");
+    const std::map<std::string, std::uint32_t> recorded = Rar5Checksums(path);
+    for (auto it = result.files.begin(); it != result.files.end();) {
+        const auto sum = recorded.find(it->name);
+        if (sum != recorded.end() && sum->second != it->crc) {
+            result.Report(ExitCode::Fatal, it->name + ": damaged entry (checksum error)");
+            it = result.files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return result;
+}
+
+}  // namespace vestrane::archiver
