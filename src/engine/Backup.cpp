@@ -1,5 +1,7 @@
 #include "engine/Backup.h"
 
+#include "engine/ArchiveCheck.h"
+
 #include "engine/UserLists.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -150,6 +152,14 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     RequireUsableListName(name);
     const QString archive = ArchivePath(setup.program, name);
     if (fs.Stat(archive).type != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
+
+    // Half an application put back is worse than none: the whole archive is
+    // read back, every checksum checked, before any file of it moves.
+    const ArchiveContents contents = ReadBackArchive(archive);
+    if (!contents.Readable()) {
+        return {name, archive, ArchiveOutcome::Status::ArchiverFailed,
+                archive + QStringLiteral(" is damaged; nothing was restored from it: ") + contents.error};
+    }
 
     // Extract aside, then move each file in through the firmware lookup: its
     // folders are matched without regard to case, and no entry of any

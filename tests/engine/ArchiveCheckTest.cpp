@@ -112,5 +112,38 @@ TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
     EXPECT_EQ(digest->size, 100000);
 }
 
+TEST_F(VerifyTest, ReturnPutsBackNothingFromADamagedArchive) {
+    const auto restore = [&](const QString& name) {
+        return RestoreArchive({program, kArchiver}, disk, firmware, name);
+    };
+    // One byte of calc.exe's data changed: calc.dat, whole in the archive,
+    // stays away too.
+    QFile::remove(tree.Path(QStringLiteral("fw/SYS/bin/calc.exe")));
+    QFile::remove(tree.Path(QStringLiteral("fw/SYS/bin/calc.dat")));
+    QByteArray archive = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
+    archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x5A);
+    test::WriteBytes(Archive(QStringLiteral("Calc")), archive);
+    const ArchiveOutcome damaged = restore(QStringLiteral("Calc"));
+    EXPECT_FALSE(damaged.Succeeded());
+    EXPECT_TRUE(damaged.detail.contains(QStringLiteral("SYS/bin/calc.exe"))) << damaged.detail.toStdString();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/calc.dat")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/calc.exe")));
+
+    // A RAR 5 archive whose second entry fails its recorded checksum: the
+    // first, good entry is not put back either.
+    test::WriteBytes(Archive(QStringLiteral("Mine")),
+                     test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/rar5-stored-badcrc.rar")));
+    const ArchiveOutcome badCrc = restore(QStringLiteral("Mine"));
+    EXPECT_FALSE(badCrc.Succeeded());
+    EXPECT_TRUE(badCrc.detail.contains(QStringLiteral("SYS/bin/two.exe"))) << badCrc.detail.toStdString();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/good.exe")));
+
+    // The same archive whole restores.
+    test::WriteBytes(Archive(QStringLiteral("Mine")),
+                     test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/rar5-stored-ok.rar")));
+    EXPECT_TRUE(restore(QStringLiteral("Mine")).Succeeded());
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/SYS/bin/good.exe")));
+}
+
 }  // namespace
 }  // namespace vestrane
