@@ -260,17 +260,23 @@ class TimingFileSystem final : public FileSystemDecorator {
 public:
     using FileSystemDecorator::FileSystemDecorator;
 
-    EntryInfo Stat(const QString& path) override { return Timed(lookup_, [&] { return inner_.Stat(path); }); }
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override {
-        return Timed(lookup_, [&] { return inner_.List(folder, entries); });
+    EntryInfo Stat(const QString& path, std::error_code& error) override {
+        return Timed(lookup_, [&] { return inner_.Stat(path, error); });
     }
-    QString CanonicalPath(const QString& path) override {
-        return Timed(lookup_, [&] { return inner_.CanonicalPath(path); });
+    bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override {
+        return Timed(lookup_, [&] { return inner_.List(folder, entries, error); });
     }
-    bool RemoveTree(const QString& path) override { return Timed(staging_, [&] { return inner_.RemoveTree(path); }); }
-    bool MakePath(const QString& folder) override { return Timed(staging_, [&] { return inner_.MakePath(folder); }); }
-    bool CopyFile(const QString& from, const QString& to) override {
-        return Timed(staging_, [&] { return inner_.CopyFile(from, to); });
+    QString CanonicalPath(const QString& path, std::error_code& error) override {
+        return Timed(lookup_, [&] { return inner_.CanonicalPath(path, error); });
+    }
+    bool RemoveTree(const QString& path, std::error_code& error) override {
+        return Timed(staging_, [&] { return inner_.RemoveTree(path, error); });
+    }
+    bool MakePath(const QString& folder, std::error_code& error) override {
+        return Timed(staging_, [&] { return inner_.MakePath(folder, error); });
+    }
+    bool CopyFile(const QString& from, const QString& to, std::error_code& error) override {
+        return Timed(staging_, [&] { return inner_.CopyFile(from, to, error); });
     }
 
     double StagingSeconds() const { return staging_; }

@@ -81,41 +81,41 @@ public:
 
     using FileSystemDecorator::FileSystemDecorator;
 
-    EntryInfo Stat(const QString& path) override {
+    EntryInfo Stat(const QString& path, std::error_code& error) override {
         ++counts_.stat;
-        return inner_.Stat(path);
+        return inner_.Stat(path, error);
     }
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override {
+    bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override {
         ++counts_.list;
         if (recordListed_) listed_.push_back(folder);
         const auto before = entries.size();
-        const bool listed = inner_.List(folder, entries);
+        const bool listed = inner_.List(folder, entries, error);
         counts_.listedEntries += static_cast<long long>(entries.size() - before);
         return listed;
     }
-    bool RemoveFile(const QString& path) override {
+    bool RemoveFile(const QString& path, std::error_code& error) override {
         ++counts_.removeFile;
-        return inner_.RemoveFile(path);
+        return inner_.RemoveFile(path, error);
     }
-    bool RemoveDirectory(const QString& path) override {
+    bool RemoveDirectory(const QString& path, std::error_code& error) override {
         ++counts_.removeDirectory;
-        return inner_.RemoveDirectory(path);
+        return inner_.RemoveDirectory(path, error);
     }
-    bool RemoveTree(const QString& path) override {
+    bool RemoveTree(const QString& path, std::error_code& error) override {
         ++counts_.removeTree;
-        return inner_.RemoveTree(path);
+        return inner_.RemoveTree(path, error);
     }
-    bool MakePath(const QString& folder) override {
+    bool MakePath(const QString& folder, std::error_code& error) override {
         ++counts_.other;
-        return inner_.MakePath(folder);
+        return inner_.MakePath(folder, error);
     }
-    bool CopyFile(const QString& from, const QString& to) override {
+    bool CopyFile(const QString& from, const QString& to, std::error_code& error) override {
         ++counts_.other;
-        return inner_.CopyFile(from, to);
+        return inner_.CopyFile(from, to, error);
     }
-    QString CanonicalPath(const QString& path) override {
+    QString CanonicalPath(const QString& path, std::error_code& error) override {
         ++counts_.canonical;
-        return inner_.CanonicalPath(path);
+        return inner_.CanonicalPath(path, error);
     }
 
     const Counts& Tally() const { return counts_; }

@@ -47,11 +47,13 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
             context.out.flush();
         });
     } catch (const Error&) {
-        fs.RemoveTree(context.program.File(QStringLiteral("temp")));
+        std::error_code ignored;
+        fs.RemoveTree(context.program.File(QStringLiteral("temp")), ignored);
         throw;
     }
     // As the window does when it closes: the staging folders go.
-    fs.RemoveTree(context.program.File(QStringLiteral("temp")));
+    std::error_code ignored;
+    fs.RemoveTree(context.program.File(QStringLiteral("temp")), ignored);
     if (context.json) {
         QJsonArray archives;
         for (const ArchiveOutcome& outcome : result.archives) {

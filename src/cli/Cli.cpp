@@ -40,6 +40,13 @@ ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOpt
     return parsed;
 }
 
+QString UnreadableMessage(const QStringList& unreadable, int shown) {
+    QString message = QStringLiteral("could not read %1 in the firmware: ").arg(unreadable.size());
+    message += unreadable.mid(0, shown).join(QStringLiteral("; "));
+    if (unreadable.size() > shown) message += QStringLiteral("; ...");
+    return message;
+}
+
 QString FirmwareArgument(const QString& text) {
     if (text.isEmpty()) throw UsageError{QStringLiteral("FIRMWARE must not be empty")};
     return QDir::cleanPath(QFileInfo(text).absoluteFilePath());

@@ -44,6 +44,10 @@ QString FirmwareArgument(const QString& text);
 /// A command stopped on request: status 130 with "cancelled" on stderr.
 struct Cancelled {};
 
+/// One line for firmware folders that could not be read: how many, and the
+/// first few with their reasons.
+QString UnreadableMessage(const QStringList& unreadable, int shown = 3);
+
 struct CommandContext {
     QTextStream& out;
     QTextStream& err;

@@ -72,12 +72,15 @@ int Calc(CommandContext& context, const QStringList& arguments) {
         PrintJson(context, {{QStringLiteral("firmware"), firmware},
                             {QStringLiteral("bytes"), estimate.bytes},
                             {QStringLiteral("megabytes"), FormatMegabytes(estimate.bytes, QStringLiteral("."))},
-                            {QStringLiteral("files"), estimate.files}});
+                            {QStringLiteral("files"), estimate.files},
+                            {QStringLiteral("unreadable"), QJsonArray::fromStringList(estimate.unreadable)}});
+        if (!estimate.Complete()) throw Error(UnreadableMessage(estimate.unreadable));
         return 0;
     }
     const HeldTexts texts;
     context.out << FreedText(texts, estimate.bytes, QStringLiteral(".")) << u'\n'
                 << RemovedText(texts, estimate.files) << u'\n';
+    if (!estimate.Complete()) throw Error(UnreadableMessage(estimate.unreadable));
     return 0;
 }
 
@@ -117,7 +120,9 @@ int Delete(CommandContext& context, const QStringList& arguments) {
             paths.append(item);
         };
         for (const QString& path : result.removed) add(path, QStringLiteral("removed"), {});
-        for (const QString& path : result.failed) add(path, QStringLiteral("failed"), QStringLiteral("could not be deleted"));
+        for (const PathFailure& failure : result.failed) add(failure.path, QStringLiteral("failed"), failure.reason);
+        for (const QString& path : result.unexamined)
+            add(path, QStringLiteral("not examined"), QStringLiteral("its folder could not be read"));
         for (const QString& path : result.leftAlone)
             add(path, QStringLiteral("left alone"), QStringLiteral("leads out of the firmware folder"));
         QJsonObject document{{QStringLiteral("firmware"), firmware},
@@ -127,9 +132,11 @@ int Delete(CommandContext& context, const QStringList& arguments) {
         PrintJson(context, document);
     } else {
         for (const QString& path : result.removed) context.out << path << u'\n';
+        for (const QString& path : result.leftAlone)
+            context.err << QStringLiteral("vestrane-cli: left alone, leads out of the firmware: ") << path << u'\n';
     }
     if (!result.end.error.isEmpty()) throw Error(result.end.error);
-    if (!result.Succeeded()) throw Error(NotDeletedMessage(HeldTexts(), result.failed).replace(u'\n', QStringLiteral("; ")));
+    if (!result.Succeeded()) throw Error(NotDeletedMessage(HeldTexts(), result).replace(u'\n', QStringLiteral("; ")));
     return 0;
 }
 

@@ -12,12 +12,12 @@
 
 namespace vestrane {
 
-std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path) {
+std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::error_code& error) {
     FileDigest digest;
     const bool read = fs.ReadFile(path, [&digest](QByteArrayView piece) {
         digest.crc = archiver::Crc32(digest.crc, piece.data(), static_cast<std::size_t>(piece.size()));
         digest.size += piece.size();
-    });
+    }, error);
     if (!read) return std::nullopt;
     return digest;
 }
@@ -75,7 +75,13 @@ VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup
         ArchiveVerdict verdict;
         verdict.name = name;
         verdict.archive = ArchivePath(program, name);
-        if (lookup.Fs().Stat(verdict.archive).type != EntryType::File) {
+        std::error_code error;
+        const EntryType archiveType = lookup.Fs().Stat(verdict.archive, error).type;
+        if (error) {
+            result.end.error = FailureText(verdict.archive, error);
+            return result;
+        }
+        if (archiveType != EntryType::File) {
             verdict.status = ArchiveVerdict::Status::Missing;
             result.archives.push_back(std::move(verdict));
             continue;
@@ -84,12 +90,16 @@ VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup
         QHash<QString, FileDigest> expected;
         for (const QString& line : lines) {
             const auto resolved = lookup.Resolve(firmware, line);
+            if (resolved && resolved->Failed()) {
+                result.end.error = resolved->FailureText();
+                return result;
+            }
             if (!resolved || resolved->type != EntryType::File) continue;
             const QString entry = resolved->path.mid(root.size() + 1);
             if (expected.contains(entry)) continue;
-            const auto digest = DigestFile(lookup.Fs(), resolved->path);
+            const auto digest = DigestFile(lookup.Fs(), resolved->path, error);
             if (!digest) {
-                result.end.error = resolved->path + QStringLiteral(": cannot be read");
+                result.end.error = FailureText(resolved->path, error);
                 return result;
             }
             expected.insert(entry, *digest);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace vestrane {
@@ -25,7 +26,7 @@ struct FileDigest {
 };
 
 /// The digest of a file read through `fs`; nothing when it cannot be read.
-std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path);
+std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::error_code& error);
 
 /// An archive read back whole: every file entry by its stored name ("/"
 /// separators), or the first reason it could not be trusted (an entry that

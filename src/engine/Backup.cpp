@@ -49,13 +49,26 @@ ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const
     return outcome;
 }
 
-/// Every regular file under `folder`, as paths relative to it.
-void CollectFiles(FileSystem& fs, const QString& folder, const QString& relative, QStringList& files) {
-    for (const DirEntry& entry : SortedListing(fs, relative.isEmpty() ? folder : folder + u'/' + relative)) {
-        const QString path = relative.isEmpty() ? entry.name : relative + u'/' + entry.name;
-        if (entry.type == EntryType::Directory) CollectFiles(fs, folder, path, files);
-        else if (entry.type == EntryType::File) files.append(path);
+/// Every regular file under `folder`, as paths relative to it. False with
+/// `failure` ("<path>: <reason>") when a folder could not be listed whole.
+bool CollectFiles(FileSystem& fs, const QString& folder, const QString& relative, QStringList& files,
+                  QString& failure) {
+    const QString path = relative.isEmpty() ? folder : folder + u'/' + relative;
+    std::error_code error;
+    const std::vector<DirEntry> entries = SortedListing(fs, path, error);
+    if (error) {
+        failure = FailureText(path, error);
+        return false;
     }
+    for (const DirEntry& entry : entries) {
+        const QString child = relative.isEmpty() ? entry.name : relative + u'/' + entry.name;
+        if (entry.type == EntryType::Directory) {
+            if (!CollectFiles(fs, folder, child, files, failure)) return false;
+        } else if (entry.type == EntryType::File) {
+            files.append(child);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -100,9 +113,13 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
     // Copies left by an earlier run that failed would be archived as if
     // they were current: start from an empty staging folder.
     const QString staging = StagingFolder(setup.program, name);
-    fs.RemoveTree(staging);
-    if (fs.Stat(staging).type != EntryType::Missing || !fs.MakePath(staging))
-        return failed(QStringLiteral("cannot prepare ") + staging);
+    std::error_code error;
+    fs.RemoveTree(staging, error);
+    if (error) return failed(QStringLiteral("cannot prepare ") + FailureText(staging, error));
+    if (fs.Stat(staging, error).type != EntryType::Missing && !error)
+        error = std::make_error_code(std::errc::file_exists);
+    if (error || !fs.MakePath(staging, error))
+        return failed(QStringLiteral("cannot prepare ") + FailureText(staging, error));
 
     // Second names cost nothing, but only our own archiver is known to just
     // remove them afterwards; a RAR archiver's -dw wipes the bytes first,
@@ -113,24 +130,34 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
     QStringList unstaged;
     for (const QString& line : stagedLines) {
         const auto resolved = lookup.Resolve(firmware, line);
-        if (!resolved || resolved->type != EntryType::File) continue;
+        if (!resolved) continue;
+        if (resolved->Failed()) {
+            // What lies there is unknown: an archive without it would pass
+            // for a whole backup.
+            unstaged.append(resolved->FailureText());
+            continue;
+        }
+        if (resolved->type != EntryType::File) continue;
         // The real spelling on disk, so Return puts it back exactly there.
         const QString target = staging + resolved->path.mid(root.size());
-        const bool done = fs.MakePath(ParentOf(target)) &&
-                          (link ? fs.LinkOrCopyFile(resolved->path, target) : fs.CopyFile(resolved->path, target));
+        const bool done = fs.MakePath(ParentOf(target), error) &&
+                          (link ? fs.LinkOrCopyFile(resolved->path, target, error)
+                                : fs.CopyFile(resolved->path, target, error));
         if (done) ++staged;
-        else unstaged.append(resolved->path);
+        else unstaged.append(FailureText(resolved->path, error));
     }
+    std::error_code ignored;
     if (!unstaged.isEmpty()) {
         // An archive without them would pass for a whole backup.
-        fs.RemoveTree(staging);
+        fs.RemoveTree(staging, ignored);
         return failed(QStringLiteral("could not copy: ") + unstaged.join(QStringLiteral(", ")));
     }
     if (staged == 0) {
-        fs.RemoveTree(staging);
+        fs.RemoveTree(staging, ignored);
         return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
     }
-    fs.MakePath(setup.program.File(QStringLiteral("back")));
+    const QString back = setup.program.File(QStringLiteral("back"));
+    if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
     return RunArchiver(setup, name, AddArguments(setup.program, name), ArchiveOutcome::Status::Written);
 }
 
@@ -151,7 +178,10 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
 ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name) {
     RequireUsableListName(name);
     const QString archive = ArchivePath(setup.program, name);
-    if (fs.Stat(archive).type != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
+    std::error_code error;
+    const EntryType archiveType = fs.Stat(archive, error).type;
+    if (error) return {name, archive, ArchiveOutcome::Status::ArchiverFailed, FailureText(archive, error)};
+    if (archiveType != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
 
     // Half an application put back is worse than none: the whole archive is
     // read back, every checksum checked, before any file of it moves.
@@ -165,18 +195,20 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     // folders are matched without regard to case, and no entry of any
     // archive, whichever archiver made it, can land outside the firmware.
     const QString extracted = RestoreFolder(setup.program, name);
-    fs.RemoveTree(extracted);
-    if (!fs.MakePath(extracted)) {
-        return {name, archive, ArchiveOutcome::Status::ArchiverFailed, QStringLiteral("cannot create ") + extracted};
+    fs.RemoveTree(extracted, error);
+    if (error || !fs.MakePath(extracted, error)) {
+        return {name, archive, ArchiveOutcome::Status::ArchiverFailed,
+                QStringLiteral("cannot create ") + FailureText(extracted, error)};
     }
     ArchiveOutcome outcome = RunArchiver(setup, name, ExtractArguments(setup.program, name, extracted),
                                          ArchiveOutcome::Status::Restored);
 
     QStringList files;
-    CollectFiles(fs, extracted, QString(), files);
+    QString unlisted;
+    QStringList refused;
+    if (!CollectFiles(fs, extracted, QString(), files, unlisted)) refused.append(unlisted);
     FirmwareLookup lookup(fs);
     const QString root = FirmwareLookup::RootPath(firmware);
-    QStringList refused;
     for (const QString& file : files) {
         QString line = u'\\' + file;
         line.replace(u'/', u'\\');
@@ -185,21 +217,27 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
             refused.append(file);
             continue;
         }
+        if (resolved->Failed()) {
+            refused.append(file + QStringLiteral(" (") + resolved->FailureText() + u')');
+            continue;
+        }
         // Note each folder made here, so later files find it in the cache.
         const QString parent = ParentOf(resolved->path);
         QStringList created;
-        for (QString folder = parent; folder.size() > root.size() && fs.Stat(folder).type == EntryType::Missing;
+        for (QString folder = parent; folder.size() > root.size() && fs.Stat(folder, error).type == EntryType::Missing &&
+                                      !error;
              folder = ParentOf(folder)) {
             created.prepend(folder);
         }
-        if (!fs.MakePath(parent) || !fs.CopyFile(extracted + u'/' + file, resolved->path)) {
-            refused.append(file);
+        if (!fs.MakePath(parent, error) || !fs.CopyFile(extracted + u'/' + file, resolved->path, error)) {
+            refused.append(file + QStringLiteral(" (") + FailureText(resolved->path, error) + u')');
             continue;
         }
         for (const QString& folder : created) lookup.NoteCreated(folder, EntryType::Directory);
         if (resolved->type == EntryType::Missing) lookup.NoteCreated(resolved->path, EntryType::File);
     }
-    fs.RemoveTree(extracted);
+    std::error_code ignored;
+    fs.RemoveTree(extracted, ignored);
     if (!refused.isEmpty() && outcome.Succeeded()) {
         outcome.status = ArchiveOutcome::Status::ArchiverFailed;
         outcome.detail = QStringLiteral("could not put back: ") + refused.join(QStringLiteral(", "));

@@ -27,14 +27,18 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
     const bool withLanguages = mode == ProbeMode::WithLanguages;
     const QString listPath = context.program.File(withLanguages ? QStringLiteral("SISDel\\") + argument : argument);
     const auto cancelled = [&context] { return context.work != nullptr && context.work->CancelRequested(); };
-    for (const QString& line : LoadListFile(listPath)) {
+    const QStringList lines = LoadListFile(listPath);
+    // Both files are read before any candidate is tested, so a missing
+    // language list is told whatever the list lines find. One read serves
+    // every language: the file does not change during a run.
+    const bool languageVariants = withLanguages && !context.languages.isEmpty();
+    const QStringList languageLines =
+        languageVariants ? LoadListFile(context.program.File(QStringLiteral("SISDel\\lang\\") + argument)) : QStringList();
+    for (const QString& line : lines) {
         if (cancelled()) return false;
         if (context.lookup.IsPresent(context.firmware, line)) return true;
     }
-    if (!withLanguages || context.languages.isEmpty()) return false;
-
-    // One read serves every language: the file does not change during a run.
-    const QStringList languageLines = LoadListFile(context.program.File(QStringLiteral("SISDel\\lang\\") + argument));
+    if (!languageVariants) return false;
     for (const QString& code : context.languages) {
         const QString suffix = QStringLiteral(".r") + code;
         for (const QString& line : languageLines) {
@@ -48,12 +52,17 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
 DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware, FirmwareLookup& lookup,
                           const Work& work) {
     DetectionResult result;
+    // What the lookup could not read over the run, however it ends.
+    const auto ended = [&]() -> DetectionResult {
+        result.unreadable = lookup.Unreadable();
+        return std::move(result);
+    };
     const auto order = DetectionOrder();
     const auto total = static_cast<qint64>(order.size());
     try {
         if (work.CancelRequested()) {
             result.end.cancelled = true;
-            return result;
+            return ended();
         }
         const ProbeContext context{program, lookup, firmware, PresentLanguages(lookup, firmware), &work};
         for (int box : order) {
@@ -64,7 +73,7 @@ DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware,
             // A probe cut short by a cancel proves nothing either way.
             if (work.CancelRequested()) {
                 result.end.cancelled = true;
-                return result;
+                return ended();
             }
             result.probed.emplace_back(box, present);
         }
@@ -74,7 +83,7 @@ DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware,
     } catch (const std::exception& error) {
         result.end.error = QString::fromLocal8Bit(error.what());
     }
-    return result;
+    return ended();
 }
 
 }  // namespace vestrane

@@ -20,8 +20,13 @@ struct DetectionResult {
     std::vector<std::pair<int, bool>> probed;
     /// Why the run stopped early (the error names the file), if it did.
     WorkEnd end;
+    /// "<path>: <reason>" for each firmware folder or file that could not be
+    /// looked at, once each: a box probed as absent may be present there.
+    QStringList unreadable;
 
     bool Completed() const { return end.Completed(); }
+    /// Completed, and every look into the firmware answered.
+    bool Complete() const { return Completed() && unreadable.isEmpty(); }
     std::vector<int> PresentBoxes() const;
 };
 
@@ -39,7 +44,9 @@ struct ProbeContext {
 /// lines, then, for every present language, the language list lines with
 /// ".r" and the code; ListOnly takes "SISDel\" + base + ".txt" and tests its
 /// lines alone. Stops at the first present candidate. Throws Error when a
-/// list file it needs cannot be read.
+/// list file it needs cannot be read: the list file, and in mode
+/// WithLanguages the language list file whenever a language is present,
+/// even when a list line already names a present file.
 bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mode);
 
 /// The probe argument of a catalogue row for its probe mode.

@@ -1,5 +1,6 @@
 #include "engine/Language.h"
 
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -157,7 +158,11 @@ std::span<const LanguageRead> PromptReads() { return kPromptReads; }
 
 QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program) {
     QStringList names;
-    for (const DirEntry& entry : SortedListing(fs, program.File(QStringLiteral("lang")))) {
+    const QString folder = program.File(QStringLiteral("lang"));
+    std::error_code error;
+    const std::vector<DirEntry> entries = SortedListing(fs, folder, error);
+    if (error && !IsMissing(error)) throw Error(QStringLiteral("Cannot open folder ") + FailureText(folder, error));
+    for (const DirEntry& entry : entries) {
         if (entry.name.size() > 4 && entry.name.endsWith(QStringLiteral(".lng"), Qt::CaseInsensitive))
             names.append(entry.name.chopped(4));
     }

@@ -54,7 +54,8 @@ std::span<const LanguageRead> PromptReads();
 /// The language names of the language folder ("lang" in the program folder):
 /// every entry whose name ends in ".lng" without regard to case and is longer
 /// than that, of any type, without its last four characters, in the order of
-/// SortedListing. Empty when the folder is missing or cannot be listed.
+/// SortedListing. Empty when the folder is missing; throws Error naming the
+/// folder and the reason when it cannot be listed.
 QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program);
 
 /// The file of a language name: lang/<name>.lng in the program folder. An

@@ -44,10 +44,17 @@ struct FolderWalkProgress {
     }
 };
 
-bool RemoveEmptyFoldersCounted(FileSystem& fs, const QString& folder, QStringList& removed,
+bool RemoveEmptyFoldersCounted(FileSystem& fs, const QString& folder, QStringList& removed, QStringList& unreadable,
                                FolderWalkProgress* progress) {
+    std::error_code error;
+    const std::vector<DirEntry> entries = SortedListing(fs, folder, error);
+    if (error) {
+        // What it holds is unknown: it stays, and so do its parents.
+        if (!IsMissing(error)) unreadable.append(FailureText(folder, error));
+        if (progress != nullptr) progress->Finished(folder);
+        return false;
+    }
     bool removable = true;
-    const std::vector<DirEntry> entries = SortedListing(fs, folder);
     if (progress != nullptr) {
         progress->Found(std::count_if(entries.begin(), entries.end(), [](const DirEntry& entry) {
             return entry.type == EntryType::Directory && !entry.name.startsWith(u'.');
@@ -56,12 +63,14 @@ bool RemoveEmptyFoldersCounted(FileSystem& fs, const QString& folder, QStringLis
     for (const DirEntry& entry : entries) {
         if (entry.name.startsWith(u'.')) continue;
         if (entry.type == EntryType::Directory) {
-            if (!RemoveEmptyFoldersCounted(fs, folder + u'/' + entry.name, removed, progress)) removable = false;
+            if (!RemoveEmptyFoldersCounted(fs, folder + u'/' + entry.name, removed, unreadable, progress))
+                removable = false;
         } else {
             removable = false;  // a file, a link or anything else is content
         }
     }
-    const bool gone = removable && fs.RemoveDirectory(folder);
+    // A folder the disk refuses to remove stays without a report.
+    const bool gone = removable && fs.RemoveDirectory(folder, error);
     if (gone) removed.append(folder);
     if (progress != nullptr) progress->Finished(folder);
     return gone;
@@ -74,11 +83,21 @@ std::span<const ExtraFolder> ExtraFolders() { return kExtraFolders; }
 namespace {
 
 // The size of a file Resolve found; the exact spelling brings its size along.
-qint64 SizeOfResolved(FirmwareLookup& lookup, const ResolvedPath& resolved) {
+// -1 with `error` set when it cannot be read, `failed` naming what.
+qint64 SizeOfResolved(FirmwareLookup& lookup, const ResolvedPath& resolved, std::error_code& error, QString& failed) {
+    error.clear();
     if (resolved.size >= 0) return resolved.size;
-    EntryInfo info = lookup.Fs().Stat(resolved.path);
-    if (info.type == EntryType::Symlink) info = lookup.Fs().Stat(lookup.Fs().CanonicalPath(resolved.path));
-    return info.size;
+    failed = resolved.path;
+    EntryInfo info = lookup.Fs().Stat(resolved.path, error);
+    if (!error && info.type == EntryType::Symlink) {
+        failed = lookup.Fs().CanonicalPath(resolved.path, error);
+        if (!error) info = lookup.Fs().Stat(failed, error);
+    }
+    return error ? -1 : info.size;
+}
+
+void AppendOnce(QStringList& list, const QString& text) {
+    if (!list.contains(text)) list.append(text);
 }
 
 }  // namespace
@@ -86,18 +105,33 @@ qint64 SizeOfResolved(FirmwareLookup& lookup, const ResolvedPath& resolved) {
 Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const Work& work) {
     Estimate estimate;
     const auto total = static_cast<qint64>(estimateList.size());
+    QStringList unreadableFiles;
+    // Everything this command's lookup could not read, assembly's probes of
+    // the languages included: the figures leave it out.
+    const auto noteUnreadable = [&] {
+        estimate.unreadable = lookup.Unreadable();
+        for (const QString& text : unreadableFiles) AppendOnce(estimate.unreadable, text);
+    };
     qint64 done = 0;
     try {
         for (const ListEntry& entry : estimateList) {
             if (Due(work, done)) work.Report(entry.Text(), done, total);
             if (work.CancelRequested()) {
                 estimate.end.cancelled = true;
+                noteUnreadable();
                 return estimate;
             }
             const auto resolved = lookup.Resolve(entry.firmware, entry.line);
             if (resolved && resolved->type == EntryType::File) {
-                estimate.bytes += SizeOfResolved(lookup, *resolved);
-                ++estimate.files;
+                std::error_code error;
+                QString failed;
+                const qint64 size = SizeOfResolved(lookup, *resolved, error, failed);
+                if (error) {
+                    AppendOnce(unreadableFiles, FailureText(failed, error));
+                } else {
+                    estimate.bytes += size;
+                    ++estimate.files;
+                }
             }
             ++done;
         }
@@ -105,6 +139,7 @@ Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& l
     } catch (const std::exception& error) {
         estimate.end.error = QString::fromLocal8Bit(error.what());
     }
+    noteUnreadable();
     return estimate;
 }
 
@@ -166,13 +201,20 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
                 result.leftAlone.append(entry.Text());
                 continue;
             }
+            if (resolved->Failed()) {
+                result.unexamined.append(entry.Text());
+                continue;
+            }
             // The plain file delete: folders and paths already gone stay as they are.
             if (resolved->type != EntryType::File && resolved->type != EntryType::Other) continue;
-            if (fs.RemoveFile(resolved->path)) {
+            std::error_code error;
+            if (fs.RemoveFile(resolved->path, error)) {
                 lookup.NoteRemoved(resolved->path);
                 result.removed.append(resolved->path);
+            } else if (IsMissing(error)) {
+                lookup.NoteRemoved(resolved->path);  // gone since it was looked at
             } else {
-                result.failed.append(resolved->path);
+                result.failed.append({resolved->path, QString::fromLocal8Bit(error.message())});
             }
         }
 
@@ -185,19 +227,27 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
                 result.leftAlone.append(text);
                 continue;
             }
+            if (resolved->Failed()) {
+                result.unexamined.append(text);
+                continue;
+            }
             if (resolved->type == EntryType::Missing) continue;
-            if (fs.RemoveTree(resolved->path)) {
+            std::error_code error;
+            if (fs.RemoveTree(resolved->path, error)) {
                 lookup.NoteRemoved(resolved->path);
                 result.removed.append(resolved->path);
-            } else {
-                result.failed.append(resolved->path);
+            } else if (error) {
+                result.failed.append({resolved->path, QString::fromLocal8Bit(error.message())});
             }
         }
+        result.unreadable = lookup.Unreadable();
 
         if (!root.isEmpty()) {
             work.Report(root, done, total);
             FolderWalkProgress progress{work, done, total};
-            RemoveEmptyFoldersCounted(fs, root, result.removed, &progress);
+            QStringList unreadable;
+            RemoveEmptyFoldersCounted(fs, root, result.removed, unreadable, &progress);
+            for (const QString& text : unreadable) AppendOnce(result.unreadable, text);
             work.Report(QString(), progress.total, progress.total);
         } else {
             work.Report(QString(), total, total);
@@ -208,14 +258,17 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
     return result;
 }
 
-bool RemoveEmptyFolders(FileSystem& fs, const QString& folder, QStringList& removed) {
-    return RemoveEmptyFoldersCounted(fs, folder, removed, nullptr);
+bool RemoveEmptyFolders(FileSystem& fs, const QString& folder, QStringList& removed, QStringList& unreadable) {
+    return RemoveEmptyFoldersCounted(fs, folder, removed, unreadable, nullptr);
 }
 
-QString NotDeletedMessage(const HeldTexts& texts, const QStringList& failed, int shown) {
-    QString message = texts.notDeleted + u' ' + QString::number(failed.size());
-    for (qsizetype i = 0; i < failed.size() && i < shown; ++i) message += u'\n' + failed.at(i);
-    if (failed.size() > shown) message += QStringLiteral("\n...");
+QString NotDeletedMessage(const HeldTexts& texts, const DeleteResult& result, int shown) {
+    QString message = texts.notDeleted + u' ' + QString::number(result.NotDeleted());
+    QStringList reasons;
+    for (const PathFailure& failure : result.failed) reasons.append(failure.Text());
+    reasons += result.unreadable;
+    for (qsizetype i = 0; i < reasons.size() && i < shown; ++i) message += u'\n' + reasons.at(i);
+    if (reasons.size() > shown) message += QStringLiteral("\n...");
     return message;
 }
 

@@ -37,13 +37,20 @@ struct Estimate {
     qint64 bytes = 0;  ///< sum of the sizes of the listed files, counted as often as listed
     qint64 files = 0;  ///< number of entries that name an existing file
     WorkEnd end;       ///< cancelled: the sums cover the entries measured before
+    /// "<path>: <reason>" for each folder or file the lookup (over the whole
+    /// command) could not look at, once each: the figures leave out
+    /// whatever lies there.
+    QStringList unreadable;
+
+    bool Complete() const { return unreadable.isEmpty(); }
 };
 
 /// Measures an estimate list: the full (64-bit) size of every entry that
 /// names an existing file, as often as it is listed; folders and missing
 /// paths add nothing. Entries that leave their firmware folder are neither
-/// counted nor measured. Reports done of the list's entries; a cancel stops
-/// it before the next entry.
+/// counted nor measured. Entries that could not be looked at are not
+/// counted either; `unreadable` says where and why. Reports done of the
+/// list's entries; a cancel stops it before the next entry.
 Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const Work& work = {});
 
 /// Megabytes with exactly three decimals, rounded first to at most four
@@ -69,19 +76,36 @@ struct DeleteOptions {
     bool removeEmptyFolders = false;
 };
 
+/// A path that stayed and the operating system's reason.
+struct PathFailure {
+    QString path;
+    QString reason;
+
+    QString Text() const { return path + QStringLiteral(": ") + reason; }
+    bool operator==(const PathFailure&) const = default;
+};
+
 struct DeleteResult {
     QStringList removed;     ///< every path removed: files, extra folders, then empty folders
-    QStringList failed;      ///< existing listed files and extra folders that stayed
+    QList<PathFailure> failed;  ///< existing listed files and extra folders that stayed, with the reason
+    QStringList unexamined;  ///< listed paths and extra folders that could not be looked at, so may have stayed
+    QStringList unreadable;  ///< "<path>: <reason>" for each folder or file the lookup could not look at, once
     QStringList leftAlone;   ///< entries that lead out of their firmware folder, never touched
     WorkEnd end;             ///< never cancelled: Delete runs to its end once started
 
-    bool Succeeded() const { return failed.isEmpty() && end.Completed(); }
+    bool Succeeded() const {
+        return failed.isEmpty() && unexamined.isEmpty() && unreadable.isEmpty() && end.Completed();
+    }
+    /// Files and folders that stayed or may have stayed.
+    qsizetype NotDeleted() const { return failed.size() + unexamined.size(); }
 };
 
 /// Delete: every listed path with the plain file delete (a path that no
 /// longer exists, or names a folder, is no failure), then the extra folders
 /// whose boxes are ticked now, then, when asked, every folder of the firmware
-/// left without files. Runs on whatever FileSystem the lookup wraps; a
+/// left without files. A path that could not be looked at is not taken for
+/// missing: it is counted in `unexamined`, and the folder that could not be
+/// read in `unreadable`. Runs on whatever FileSystem the lookup wraps; a
 /// DryRunFileSystem makes it a dry run.
 ///
 /// Progress counts one unit per entry, per ticked extra folder and, with the
@@ -96,11 +120,14 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
 /// no file, and `folder` itself when nothing is left. Names beginning with a
 /// dot are skipped: neither content nor visited, so a folder holding only
 /// such names stays. Never descends into a link. True when `folder` itself
-/// was removed; every removed folder is appended to `removed`.
-bool RemoveEmptyFolders(FileSystem& fs, const QString& folder, QStringList& removed);
+/// was removed; every removed folder is appended to `removed`. A folder that
+/// cannot be listed whole stays, with its parents, and "<path>: <reason>" is
+/// appended to `unreadable`.
+bool RemoveEmptyFolders(FileSystem& fs, const QString& folder, QStringList& removed, QStringList& unreadable);
 
-/// The text of the error box for files that stayed: the held text, how many,
-/// and the first few paths.
-QString NotDeletedMessage(const HeldTexts& texts, const QStringList& failed, int shown = 5);
+/// The text of the error box for files that stayed: the held text, how many
+/// stayed or could not be looked at, and the first few failures with their
+/// reasons (each on its own line).
+QString NotDeletedMessage(const HeldTexts& texts, const DeleteResult& result, int shown = 5);
 
 }  // namespace vestrane

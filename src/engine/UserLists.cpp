@@ -27,13 +27,15 @@ Error CannotOpenFolder(const QString& path, const QString& reason) {
 QString AbsoluteRoot(FileSystem& fs, const QString& root) {
     if (root.isEmpty()) throw CannotOpenFolder(root, QStringLiteral("no folder given"));
     const QString path = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-    EntryType type = fs.Stat(path).type;
-    if (type == EntryType::Symlink) {
+    std::error_code error;
+    EntryType type = fs.Stat(path, error).type;
+    if (!error && type == EntryType::Symlink) {
         // The user chose this folder by name; only links met inside it are
         // left alone.
-        const QString target = fs.CanonicalPath(path);
-        type = target.isEmpty() ? EntryType::Missing : fs.Stat(target).type;
+        const QString target = fs.CanonicalPath(path, error);
+        if (!error) type = target.isEmpty() ? EntryType::Missing : fs.Stat(target, error).type;
     }
+    if (error) throw CannotOpenFolder(path, QString::fromLocal8Bit(error.message()));
     if (type == EntryType::Missing) throw CannotOpenFolder(path, QStringLiteral("no such folder"));
     if (type != EntryType::Directory) throw CannotOpenFolder(path, QStringLiteral("not a folder"));
     return path;
@@ -63,7 +65,9 @@ QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work
         stack.pop_back();
         work.Report(folder.path, read++, found);
         std::vector<DirEntry> entries;
-        if (!fs.List(folder.path, entries)) throw CannotOpenFolder(folder.path, QStringLiteral("it cannot be read"));
+        std::error_code error;
+        if (!fs.List(folder.path, entries, error))
+            throw CannotOpenFolder(folder.path, QString::fromLocal8Bit(error.message()));
         SortEntries(entries);
         std::vector<Pending> subfolders;
         for (const DirEntry& entry : entries) {
@@ -160,8 +164,9 @@ CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const Q
 
         for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
             const QString path = program.File(relative);
-            if (!fs.MakePath(path))
-                throw Error(QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(path)));
+            std::error_code error;
+            if (!fs.MakePath(path, error))
+                throw Error(QStringLiteral("Cannot create folder ") + FailureText(path, error));
         }
         SaveListFile(program.UserList(name), created.listLines);
         created.listPath = program.UserList(name);
@@ -179,7 +184,11 @@ CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const Q
 
 QStringList FindUserLists(FileSystem& fs, const ProgramFolder& program) {
     QStringList names;
-    for (const DirEntry& entry : SortedListing(fs, program.File(QStringLiteral("MyApp")))) {
+    const QString folder = program.File(QStringLiteral("MyApp"));
+    std::error_code error;
+    const std::vector<DirEntry> entries = SortedListing(fs, folder, error);
+    if (error && !IsMissing(error)) throw Error(QStringLiteral("Cannot open folder ") + FailureText(folder, error));
+    for (const DirEntry& entry : entries) {
         if (entry.name.size() > 4 && entry.name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
             names.append(entry.name.chopped(4));
     }

@@ -109,7 +109,8 @@ CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const Q
 /// The user list names: every entry of "MyApp" whose name ends in ".txt"
 /// without regard to case and is longer than that, of any type (a folder
 /// named "x.txt" counts too), without its last four characters, in the order
-/// of SortedListing. Empty when "MyApp" is missing or cannot be listed.
+/// of SortedListing. Empty when "MyApp" is missing; throws Error naming the
+/// folder and the reason when it cannot be listed.
 QStringList FindUserLists(FileSystem& fs, const ProgramFolder& program);
 
 /// Appends to `held` each name of `found` that it does not hold yet (exact

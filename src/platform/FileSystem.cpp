@@ -1,9 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,24 +23,42 @@ EntryType TypeOfMode(mode_t mode) {
     return EntryType::Other;
 }
 
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
 std::filesystem::path StdPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace
 
-EntryInfo RealFileSystem::Stat(const QString& path) {
+EntryInfo RealFileSystem::Stat(const QString& path, std::error_code& error) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        error = LastError();
+        if (IsMissing(error)) error.clear();
+        return {};
+    }
+    error.clear();
     const EntryType type = TypeOfMode(info.st_mode);
     return {type, type == EntryType::File ? static_cast<qint64>(info.st_size) : 0};
 }
 
-bool RealFileSystem::List(const QString& folder, std::vector<DirEntry>& entries) {
+bool RealFileSystem::List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) {
     const QByteArray encoded = QFile::encodeName(folder);
     DIR* dir = ::opendir(encoded.constData());
-    if (dir == nullptr) return false;
-    while (const dirent* entry = ::readdir(dir)) {
+    if (dir == nullptr) {
+        error = LastError();
+        return false;
+    }
+    error.clear();
+    for (;;) {
+        // readdir tells the end of the folder from a failure only by errno.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) error = LastError();
+            break;
+        }
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         EntryType type = EntryType::Other;
@@ -50,84 +70,133 @@ bool RealFileSystem::List(const QString& folder, std::vector<DirEntry>& entries)
                 // Some file systems leave the type out of the listing.
                 struct stat info {};
                 const QByteArray full = encoded + '/' + name;
-                type = ::lstat(full.constData(), &info) == 0 ? TypeOfMode(info.st_mode) : EntryType::Missing;
+                if (::lstat(full.constData(), &info) == 0) {
+                    type = TypeOfMode(info.st_mode);
+                } else if (IsMissing(LastError())) {
+                    continue;  // gone since the listing was read
+                } else {
+                    error = LastError();
+                }
                 break;
             }
             default: break;
         }
+        if (error) break;
         entries.push_back({QFile::decodeName(name), type});
     }
     ::closedir(dir);
+    return !error;
+}
+
+bool RealFileSystem::RemoveFile(const QString& path, std::error_code& error) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        error = LastError();
+        return false;
+    }
+    error.clear();
     return true;
 }
 
-bool RealFileSystem::RemoveFile(const QString& path) {
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+bool RealFileSystem::RemoveDirectory(const QString& path, std::error_code& error) {
+    if (::rmdir(QFile::encodeName(path).constData()) != 0) {
+        error = LastError();
+        return false;
+    }
+    error.clear();
+    return true;
 }
 
-bool RealFileSystem::RemoveDirectory(const QString& path) {
-    return ::rmdir(QFile::encodeName(path).constData()) == 0;
-}
-
-bool RealFileSystem::RemoveTree(const QString& path) {
+bool RealFileSystem::RemoveTree(const QString& path, std::error_code& error) {
     // remove_all removes a link itself and never descends through one.
-    std::error_code error;
     const auto removed = std::filesystem::remove_all(StdPath(path), error);
     return !error && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
 }
 
-bool RealFileSystem::MakePath(const QString& folder) {
-    std::error_code error;
+bool RealFileSystem::MakePath(const QString& folder, std::error_code& error) {
     std::filesystem::create_directories(StdPath(folder), error);
-    return std::filesystem::is_directory(StdPath(folder), error);
+    if (error) return false;
+    if (std::filesystem::is_directory(StdPath(folder), error)) return true;
+    if (!error) error = std::make_error_code(std::errc::not_a_directory);
+    return false;
 }
 
-bool RealFileSystem::CopyFile(const QString& from, const QString& to) {
+bool RealFileSystem::CopyFile(const QString& from, const QString& to, std::error_code& error) {
     // Into a temporary name beside `to`, renamed over it when complete: a
     // failed copy leaves the old file whole, and a link or another hard link
     // at `to` is replaced, never written through.
-    std::error_code error;
+    std::error_code ignored;
     const auto source = StdPath(from);
     const auto target = StdPath(to);
     auto partial = target;
     partial += ".vestrane-partial";
-    std::filesystem::remove(partial, error);
+    std::filesystem::remove(partial, ignored);
     if (!std::filesystem::copy_file(source, partial, error)) {
-        std::filesystem::remove(partial, error);
+        if (!error) error = std::make_error_code(std::errc::io_error);
+        std::filesystem::remove(partial, ignored);
         return false;
     }
-    const auto time = std::filesystem::last_write_time(source, error);
-    if (!error) std::filesystem::last_write_time(partial, time, error);
+    const auto time = std::filesystem::last_write_time(source, ignored);
+    if (!ignored) std::filesystem::last_write_time(partial, time, ignored);
     std::filesystem::rename(partial, target, error);
     if (error) {
-        std::filesystem::remove(partial, error);
+        std::filesystem::remove(partial, ignored);
         return false;
     }
     return true;
 }
 
-bool RealFileSystem::LinkOrCopyFile(const QString& from, const QString& to) {
+bool RealFileSystem::LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) {
     // A second name costs no copy of the bytes (and no delete of them later).
     if (::linkat(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                 AT_SYMLINK_FOLLOW) == 0)
+                 AT_SYMLINK_FOLLOW) == 0) {
+        error.clear();
         return true;
-    return CopyFile(from, to);
-}
-
-QString RealFileSystem::CanonicalPath(const QString& path) {
-    return QFileInfo(path).canonicalFilePath();
-}
-
-bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    while (true) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got < 0) return false;
-        if (got == 0) return true;
-        sink(QByteArrayView(buffer.constData(), got));
     }
+    return CopyFile(from, to, error);
+}
+
+QString RealFileSystem::CanonicalPath(const QString& path, std::error_code& error) {
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (resolved == nullptr) {
+        error = LastError();
+        if (IsMissing(error)) error.clear();
+        return {};
+    }
+    error.clear();
+    const QString canonical = QFile::decodeName(resolved);
+    ::free(resolved);
+    return canonical;
+}
+
+bool IsMissing(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+QString FailureText(const QString& path, const std::error_code& error) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(error.message());
+}
+
+bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+                              std::error_code& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = LastError();
+        return false;
+    }
+    error.clear();
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = LastError();
+            break;
+        }
+        if (got == 0) break;
+        sink(QByteArrayView(buffer.constData(), static_cast<qsizetype>(got)));
+    }
+    ::close(fd);
+    return !error;
 }
 
 void SortEntries(std::vector<DirEntry>& entries) {
@@ -137,16 +206,17 @@ void SortEntries(std::vector<DirEntry>& entries) {
     });
 }
 
-std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder) {
+std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder, std::error_code& error) {
     std::vector<DirEntry> entries;
-    if (!fs.List(folder, entries)) entries.clear();
+    if (!fs.List(folder, entries, error)) entries.clear();
     SortEntries(entries);
     return entries;
 }
 
 bool DeleteSilently(const QString& path) {
     RealFileSystem fs;
-    return fs.RemoveTree(path);
+    std::error_code error;
+    return fs.RemoveTree(path, error);
 }
 
 }  // namespace vestrane
@@ -165,46 +235,81 @@ bool DryRunFileSystem::IsRemoved(const QString& path) const {
     return false;
 }
 
-EntryInfo DryRunFileSystem::Stat(const QString& path) {
-    return IsRemoved(path) ? EntryInfo{} : inner_.Stat(path);
+EntryInfo DryRunFileSystem::Stat(const QString& path, std::error_code& error) {
+    if (!IsRemoved(path)) return inner_.Stat(path, error);
+    error.clear();
+    return {};
 }
 
-bool DryRunFileSystem::List(const QString& folder, std::vector<DirEntry>& entries) {
-    if (IsRemoved(folder)) return false;
+bool DryRunFileSystem::List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) {
+    if (IsRemoved(folder)) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
     std::vector<DirEntry> all;
-    if (!inner_.List(folder, all)) return false;
+    const bool listed = inner_.List(folder, all, error);
     for (DirEntry& entry : all) {
         if (!removed_.contains(folder + u'/' + entry.name)) entries.push_back(std::move(entry));
     }
-    return true;
+    return listed;
 }
 
-bool DryRunFileSystem::RemoveFile(const QString& path) {
-    const EntryType type = Stat(path).type;
-    if (type == EntryType::Missing || type == EntryType::Directory) return false;
+bool DryRunFileSystem::RemoveFile(const QString& path, std::error_code& error) {
+    const EntryType type = Stat(path, error).type;
+    if (error) return false;
+    if (type == EntryType::Missing || type == EntryType::Directory) {
+        error = std::make_error_code(type == EntryType::Missing ? std::errc::no_such_file_or_directory
+                                                                : std::errc::is_a_directory);
+        return false;
+    }
     removed_.insert(path);
     return true;
 }
 
-bool DryRunFileSystem::RemoveDirectory(const QString& path) {
+bool DryRunFileSystem::RemoveDirectory(const QString& path, std::error_code& error) {
+    const EntryType type = Stat(path, error).type;
+    if (error) return false;
+    if (type != EntryType::Directory) {
+        error = std::make_error_code(type == EntryType::Missing ? std::errc::no_such_file_or_directory
+                                                                : std::errc::not_a_directory);
+        return false;
+    }
     std::vector<DirEntry> entries;
-    if (Stat(path).type != EntryType::Directory || !List(path, entries) || !entries.empty()) return false;
+    if (!List(path, entries, error)) return false;
+    if (!entries.empty()) {
+        error = std::make_error_code(std::errc::directory_not_empty);
+        return false;
+    }
     removed_.insert(path);
     return true;
 }
 
-bool DryRunFileSystem::RemoveTree(const QString& path) {
-    if (Stat(path).type == EntryType::Missing) return false;
+bool DryRunFileSystem::RemoveTree(const QString& path, std::error_code& error) {
+    if (Stat(path, error).type == EntryType::Missing) return false;
     removed_.insert(path);
     return true;
 }
 
-bool DryRunFileSystem::MakePath(const QString&) { return false; }
-bool DryRunFileSystem::CopyFile(const QString&, const QString&) { return false; }
-bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&) { return false; }
+namespace {
 
-bool DryRunFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) {
-    return !IsRemoved(path) && inner_.ReadFile(path, sink);
+bool Refused(std::error_code& error) {
+    error = std::make_error_code(std::errc::read_only_file_system);
+    return false;
+}
+
+}  // namespace
+
+bool DryRunFileSystem::MakePath(const QString&, std::error_code& error) { return Refused(error); }
+bool DryRunFileSystem::CopyFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
+bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&, std::error_code& error) {
+    return Refused(error);
+}
+
+bool DryRunFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+                                std::error_code& error) {
+    if (!IsRemoved(path)) return inner_.ReadFile(path, sink, error);
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return false;
 }
 
 }  // namespace vestrane

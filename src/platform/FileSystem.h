@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <system_error>
 #include <vector>
 
 namespace vestrane {
@@ -26,52 +27,74 @@ struct DirEntry {
 /// firmware and the program folder. Paths are native. Nothing here follows a
 /// symbolic link unless it says so. Tests and benchmarks wrap it (see
 /// FileSystemDecorator) to fail on chosen paths or to count calls.
+///
+/// Every call keeps the operating system's reason for a failure in `error`
+/// (as std::filesystem's non-throwing calls do) and clears it on success, so
+/// a caller can tell "there is no such file" (IsMissing) from "could not
+/// look" (any other error), and name the reason (FailureText).
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
     /// Type and size of the entry itself (a link is reported as Symlink).
-    virtual EntryInfo Stat(const QString& path) = 0;
+    /// Missing with `error` clear when nothing is there (ENOENT, ENOTDIR);
+    /// Missing with `error` set when the entry could not be looked at.
+    virtual EntryInfo Stat(const QString& path, std::error_code& error) = 0;
     /// The entries of a folder without "." and "..", in no particular order.
-    /// False when the folder cannot be listed.
-    virtual bool List(const QString& folder, std::vector<DirEntry>& entries) = 0;
+    /// False with `error` when the folder cannot be listed (IsMissing tells a
+    /// missing folder) or the listing was cut short; `entries` then holds
+    /// what was read and must not be taken for the whole folder.
+    virtual bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) = 0;
     /// Removes a file or a link (never what a link points to).
-    virtual bool RemoveFile(const QString& path) = 0;
+    virtual bool RemoveFile(const QString& path, std::error_code& error) = 0;
     /// Removes an empty folder.
-    virtual bool RemoveDirectory(const QString& path) = 0;
+    virtual bool RemoveDirectory(const QString& path, std::error_code& error) = 0;
     /// Removes a file, a link, or a folder with everything in it, never
-    /// following a link out of it. False when nothing was there or anything
-    /// could not be removed.
-    virtual bool RemoveTree(const QString& path) = 0;
+    /// following a link out of it. False with `error` clear when nothing was
+    /// there; false with `error` set when anything could not be removed.
+    virtual bool RemoveTree(const QString& path, std::error_code& error) = 0;
     /// Creates a folder with all missing parents; true when it exists after.
-    virtual bool MakePath(const QString& folder) = 0;
+    virtual bool MakePath(const QString& folder, std::error_code& error) = 0;
     /// Copies a file's bytes and modification time, replacing `to` as a whole
     /// (a link at `to` is replaced, not followed); on failure `to` is as it was.
-    virtual bool CopyFile(const QString& from, const QString& to) = 0;
+    virtual bool CopyFile(const QString& from, const QString& to, std::error_code& error) = 0;
     /// Gives the file `from` (a link followed) the second name `to`, which
     /// must not exist, where the file system allows; otherwise copies it.
     /// For read-only staging: whatever writes to `to` writes to `from`.
-    virtual bool LinkOrCopyFile(const QString& from, const QString& to) = 0;
-    /// The path with every link resolved; empty when it does not exist.
-    virtual QString CanonicalPath(const QString& path) = 0;
+    virtual bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) = 0;
+    /// The path with every link resolved. Empty with `error` clear when it
+    /// (or what a link on the way points to) does not exist; empty with
+    /// `error` set when it could not be resolved.
+    virtual QString CanonicalPath(const QString& path, std::error_code& error) = 0;
     /// Reads a file (a link followed) from start to end, handing each piece
-    /// to `sink`. False when it cannot be opened or read to its end.
-    virtual bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) = 0;
+    /// to `sink`. False with `error` when it cannot be opened or read to its
+    /// end.
+    virtual bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+                          std::error_code& error) = 0;
 };
+
+/// "There is no such file": the only failures that mean missing. A folder
+/// that cannot be read, or any other failure, is an error.
+bool IsMissing(const std::error_code& error);
+
+/// "<path>: <reason>", the text every failure of a call above reaches the
+/// user with; the path in native spelling.
+QString FailureText(const QString& path, const std::error_code& error);
 
 /// The disk.
 class RealFileSystem final : public FileSystem {
 public:
-    EntryInfo Stat(const QString& path) override;
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override;
-    bool RemoveFile(const QString& path) override;
-    bool RemoveDirectory(const QString& path) override;
-    bool RemoveTree(const QString& path) override;
-    bool MakePath(const QString& folder) override;
-    bool CopyFile(const QString& from, const QString& to) override;
-    bool LinkOrCopyFile(const QString& from, const QString& to) override;
-    QString CanonicalPath(const QString& path) override;
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) override;
+    EntryInfo Stat(const QString& path, std::error_code& error) override;
+    bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override;
+    bool RemoveFile(const QString& path, std::error_code& error) override;
+    bool RemoveDirectory(const QString& path, std::error_code& error) override;
+    bool RemoveTree(const QString& path, std::error_code& error) override;
+    bool MakePath(const QString& folder, std::error_code& error) override;
+    bool CopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    QString CanonicalPath(const QString& path, std::error_code& error) override;
+    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+                  std::error_code& error) override;
 };
 
 /// Forwards every call to another file system; override what you watch.
@@ -79,17 +102,28 @@ class FileSystemDecorator : public FileSystem {
 public:
     explicit FileSystemDecorator(FileSystem& inner) : inner_(inner) {}
 
-    EntryInfo Stat(const QString& path) override { return inner_.Stat(path); }
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override { return inner_.List(folder, entries); }
-    bool RemoveFile(const QString& path) override { return inner_.RemoveFile(path); }
-    bool RemoveDirectory(const QString& path) override { return inner_.RemoveDirectory(path); }
-    bool RemoveTree(const QString& path) override { return inner_.RemoveTree(path); }
-    bool MakePath(const QString& folder) override { return inner_.MakePath(folder); }
-    bool CopyFile(const QString& from, const QString& to) override { return inner_.CopyFile(from, to); }
-    bool LinkOrCopyFile(const QString& from, const QString& to) override { return inner_.LinkOrCopyFile(from, to); }
-    QString CanonicalPath(const QString& path) override { return inner_.CanonicalPath(path); }
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) override {
-        return inner_.ReadFile(path, sink);
+    EntryInfo Stat(const QString& path, std::error_code& error) override { return inner_.Stat(path, error); }
+    bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override {
+        return inner_.List(folder, entries, error);
+    }
+    bool RemoveFile(const QString& path, std::error_code& error) override { return inner_.RemoveFile(path, error); }
+    bool RemoveDirectory(const QString& path, std::error_code& error) override {
+        return inner_.RemoveDirectory(path, error);
+    }
+    bool RemoveTree(const QString& path, std::error_code& error) override { return inner_.RemoveTree(path, error); }
+    bool MakePath(const QString& folder, std::error_code& error) override { return inner_.MakePath(folder, error); }
+    bool CopyFile(const QString& from, const QString& to, std::error_code& error) override {
+        return inner_.CopyFile(from, to, error);
+    }
+    bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override {
+        return inner_.LinkOrCopyFile(from, to, error);
+    }
+    QString CanonicalPath(const QString& path, std::error_code& error) override {
+        return inner_.CanonicalPath(path, error);
+    }
+    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+                  std::error_code& error) override {
+        return inner_.ReadFile(path, sink, error);
     }
 
 protected:
@@ -98,8 +132,9 @@ protected:
 
 /// The entries of a folder sorted by name without regard to case (ties in
 /// exact order), as the firmware's home file systems return them, so results
-/// come out the same on every machine. Empty when the folder cannot be listed.
-std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder);
+/// come out the same on every machine. Empty with `error` set when the folder
+/// cannot be listed whole.
+std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder, std::error_code& error);
 
 /// Sorts entries as SortedListing does.
 void SortEntries(std::vector<DirEntry>& entries);
@@ -119,15 +154,16 @@ class DryRunFileSystem final : public FileSystemDecorator {
 public:
     using FileSystemDecorator::FileSystemDecorator;
 
-    EntryInfo Stat(const QString& path) override;
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override;
-    bool RemoveFile(const QString& path) override;
-    bool RemoveDirectory(const QString& path) override;
-    bool RemoveTree(const QString& path) override;
-    bool MakePath(const QString& folder) override;
-    bool CopyFile(const QString& from, const QString& to) override;
-    bool LinkOrCopyFile(const QString& from, const QString& to) override;
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink) override;
+    EntryInfo Stat(const QString& path, std::error_code& error) override;
+    bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override;
+    bool RemoveFile(const QString& path, std::error_code& error) override;
+    bool RemoveDirectory(const QString& path, std::error_code& error) override;
+    bool RemoveTree(const QString& path, std::error_code& error) override;
+    bool MakePath(const QString& folder, std::error_code& error) override;
+    bool CopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+                  std::error_code& error) override;
 
 private:
     bool IsRemoved(const QString& path) const;

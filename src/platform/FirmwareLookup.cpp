@@ -45,6 +45,16 @@ bool IsSimpleLine(const QString& native) {
 
 }  // namespace
 
+QString ResolvedPath::FailureText() const { return vestrane::FailureText(path, error); }
+
+ResolvedPath FirmwareLookup::Failure(const QString& path, const std::error_code& error) {
+    if (!unreadablePaths_.contains(path)) {
+        unreadablePaths_.insert(path);
+        unreadable_.append(vestrane::FailureText(path, error));
+    }
+    return ResolvedPath{path, EntryType::Missing, -1, error};
+}
+
 QString FirmwareLookup::RootPath(const QString& firmware) {
     if (firmware.isEmpty()) return {};
     return QDir::cleanPath(QDir::current().absoluteFilePath(ToNativePath(firmware)));
@@ -53,7 +63,9 @@ QString FirmwareLookup::RootPath(const QString& firmware) {
 const QString& FirmwareLookup::CanonicalRoot(const QString& root) {
     auto it = canonicalRoots_.find(root);
     if (it == canonicalRoots_.end()) {
-        QString canonical = fs_.CanonicalPath(root);
+        // A root that cannot be resolved shows its failure at the first listing.
+        std::error_code error;
+        QString canonical = fs_.CanonicalPath(root, error);
         it = canonicalRoots_.emplace(root, canonical.isEmpty() ? root : canonical).first;
     }
     return it->second;
@@ -76,7 +88,10 @@ bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
     if (lastPlainFolder_ != nullptr && key == lastPlainFolder_->first) return lastPlainFolder_->second;
     auto it = plainFolders_.find(key);
     if (it == plainFolders_.end()) {
-        const QString canonical = fs_.CanonicalPath(folder);
+        // A folder that cannot be resolved is not plain: the listing then
+        // tells why.
+        std::error_code error;
+        const QString canonical = fs_.CanonicalPath(folder, error);
         const bool plain = !canonical.isEmpty() && canonical == CanonicalRoot(root) + folder.mid(root.size());
         it = plainFolders_.emplace(key, plain).first;
     }
@@ -88,7 +103,12 @@ FirmwareLookup::Listing& FirmwareLookup::ListingOf(const QString& folder) {
     auto it = listings_.find(folder);
     if (it != listings_.end()) return it->second;
     Listing listing;
-    if (!fs_.List(folder, listing.entries)) listing.entries.clear();
+    if (!fs_.List(folder, listing.entries, listing.error)) {
+        // A missing folder holds nothing; one that could not be read (or only
+        // in part) is remembered as such, never taken for empty.
+        listing.entries.clear();
+        if (IsMissing(listing.error)) listing.error.clear();
+    }
     const auto count = static_cast<qsizetype>(listing.entries.size());
     listing.next.assign(listing.entries.size(), -1);
     listing.exact.reserve(count);
@@ -138,8 +158,10 @@ std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, con
         const QString exact = root + native;
         const QString folder = exact.left(exact.lastIndexOf(u'/'));
         if (IsPlainFolder(root, folder)) {
-            const EntryInfo info = fs_.Stat(exact);
-            if (info.type == EntryType::File) return ResolvedPath{exact, EntryType::File, info.size};
+            // Any failure here is left to the listings below to tell.
+            std::error_code error;
+            const EntryInfo info = fs_.Stat(exact, error);
+            if (info.type == EntryType::File) return ResolvedPath{exact, EntryType::File, info.size, {}};
         }
     }
     QStringList parts;
@@ -152,37 +174,45 @@ std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, con
         }
         parts.append(part);
     }
-    return ResolveFrom(root, ResolvedPath{root, EntryType::Directory}, parts, 0);
+    return ResolveFrom(root, ResolvedPath{root, EntryType::Directory, -1, {}}, parts, 0);
 }
 
 std::optional<ResolvedPath> FirmwareLookup::ResolveFrom(const QString& root, const ResolvedPath& sofar,
                                                         const QStringList& parts, qsizetype index) {
     if (index == parts.size()) return sofar;
     std::vector<DirEntry*> candidates;
-    if (sofar.type == EntryType::Directory) candidates = Candidates(ListingOf(sofar.path), parts.at(index));
+    if (sofar.type == EntryType::Directory) {
+        Listing& listing = ListingOf(sofar.path);
+        if (listing.error) return Failure(sofar.path, listing.error);
+        candidates = Candidates(listing, parts.at(index));
+    }
 
     // The exact spelling first; when the rest of the path does not exist
     // through it, another spelling of the same folder may hold it (an image
     // unpacked from a case-blind file system can leave both).
     std::optional<ResolvedPath> first;
     for (DirEntry* entry : candidates) {
-        ResolvedPath next{sofar.path + u'/' + entry->name, entry->type};
+        ResolvedPath next{sofar.path + u'/' + entry->name, entry->type, -1, {}};
         if (entry->type == EntryType::Symlink) {
-            const QString target = fs_.CanonicalPath(next.path);
+            std::error_code error;
+            const QString target = fs_.CanonicalPath(next.path, error);
+            if (error) return Failure(next.path, error);
             // A dangling link may point anywhere: writing to it would create
             // its target, so it counts as leading out.
             if (target.isEmpty() || !IsInside(target, CanonicalRoot(root))) return std::nullopt;
-            else next.type = fs_.Stat(target).type;
+            next.type = fs_.Stat(target, error).type;
+            if (error) return Failure(target, error);
         }
         std::optional<ResolvedPath> resolved = ResolveFrom(root, next, parts, index + 1);
         if (!resolved) return std::nullopt;
+        if (resolved->Failed()) return resolved;
         if (resolved->type != EntryType::Missing) return resolved;
         if (!first) first = std::move(resolved);
     }
     if (first) return first;
 
     // Nothing of that name: the rest is spelt as the line spells it.
-    ResolvedPath missing{sofar.path, EntryType::Missing};
+    ResolvedPath missing{sofar.path, EntryType::Missing, -1, {}};
     for (qsizetype j = index; j < parts.size(); ++j) missing.path += u'/' + parts.at(j);
     return missing;
 }

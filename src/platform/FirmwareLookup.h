@@ -3,10 +3,12 @@
 #include "platform/FileSystem.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +19,14 @@ struct ResolvedPath {
     QString path;  ///< native path, spelt as on disk as far as it exists
     EntryType type = EntryType::Missing;  ///< a link inside the firmware reports its target's type
     qint64 size = -1;  ///< bytes when a file was found by its exact spelling; -1 otherwise
+    /// Set when a look on the way failed for another reason than "no such
+    /// file" (a folder that cannot be read, say): `path` then names what
+    /// could not be looked at, and the type says nothing.
+    std::error_code error;
+
+    bool Failed() const { return static_cast<bool>(error); }
+    /// "<path>: <reason>" for a failed resolution.
+    QString FailureText() const;
 };
 
 /// Matches firmware paths to what exists, without regard to case, component
@@ -33,6 +43,10 @@ struct ResolvedPath {
 /// A line never leaves its firmware folder: a ".." that climbs above it, or
 /// a symbolic link that leads out of it, makes Resolve return nothing, and
 /// callers skip such a line.
+///
+/// Missing means "no such file" only: a folder that cannot be listed, or an
+/// entry that cannot be looked at, makes the result Failed, and its
+/// "<path>: <reason>" is kept in Unreadable() for the command to report.
 class FirmwareLookup {
 public:
     explicit FirmwareLookup(FileSystem& fs) : fs_(fs) {}
@@ -44,8 +58,13 @@ public:
     std::optional<ResolvedPath> Resolve(const QString& firmware, const QString& line);
 
     /// Present: the path names an existing regular file (a folder of that
-    /// name is not present).
+    /// name is not present). A path that could not be looked at is not
+    /// present; its reason is in Unreadable().
     bool IsPresent(const QString& firmware, const QString& line);
+
+    /// Every look that failed so far, as "<path>: <reason>", each path once,
+    /// in the order met.
+    const QStringList& Unreadable() const { return unreadable_; }
 
     /// The firmware folder as a clean absolute native path; empty for an
     /// empty text.
@@ -62,6 +81,7 @@ private:
         QHash<QString, qsizetype> exact;     // name -> index
         QHash<QString, qsizetype> folded;    // case-folded name -> first spelling
         std::vector<qsizetype> next;         // next spelling of the same folded name, -1 at the end
+        std::error_code error;               // why the folder could not be listed
     };
     const QString& Root(const QString& firmware);
     bool IsPlainFolder(const QString& root, const QString& folder);
@@ -77,8 +97,11 @@ private:
     std::optional<ResolvedPath> ResolveFrom(const QString& root, const ResolvedPath& sofar, const QStringList& parts,
                                             qsizetype index);
     const QString& CanonicalRoot(const QString& root);
+    ResolvedPath Failure(const QString& path, const std::error_code& error);
 
     FileSystem& fs_;
+    QStringList unreadable_;
+    QSet<QString> unreadablePaths_;
     std::unordered_map<QString, Listing> listings_;
     std::unordered_map<QString, QString> canonicalRoots_;
 };

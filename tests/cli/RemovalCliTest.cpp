@@ -1,8 +1,15 @@
 #include "cli/CliRunner.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempTree.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +71,57 @@ TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
     EXPECT_TRUE(after.Lines().isEmpty()) << after.Lines().join(u' ').toStdString();
     const CliRun zero = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
     EXPECT_EQ(zero.Lines(), (QStringList{QStringLiteral("Will be freed: 0.000 MB"), QStringLiteral("Will be removed: 0 files")}));
+}
+
+TEST_F(RemovalCliTest, PathsLeadingOutOfTheFirmwareAreNamedOnStderr) {
+    QDir().mkpath(tree.Path(QStringLiteral("outside")));
+    ASSERT_TRUE(QDir().rename(tree.Path(QStringLiteral("fw/SYS/bin")), tree.Path(QStringLiteral("outside/bin"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/bin")), tree.Path(QStringLiteral("fw/SYS/bin"))));
+    const CliRun run = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("Calc")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("vestrane-cli: left alone, leads out of the firmware: ") + firmware +
+                                 QStringLiteral("\\sys\\bin\\Calcsoft.exe\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("outside/bin/Calcsoft.exe")));
+}
+
+/// Hands a tree to "nobody" when the tests run as root, so an ordinary
+/// user may change it; others may pass its folders either way.
+void OpenToOrdinaryUser(const TempTree& tree) {
+    ::chmod(QFile::encodeName(tree.Root()).constData(), 0755);
+    if (::geteuid() != 0) return;
+    QDirIterator it(tree.Root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+    }
+}
+
+TEST_F(RemovalCliTest, FoldersThatCannotBeReadAreErrorsNotAbsences) {
+    OpenToOrdinaryUser(tree);
+    const QString resource = firmware + QStringLiteral("/Resource");
+    ASSERT_EQ(::chmod(QFile::encodeName(resource).constData(), 0), 0);
+    const QString denied = resource + QStringLiteral(": Permission denied");
+    const int failed = test::AsOrdinaryUser([&] {
+        // Each check says what went wrong on stderr; the test sees the status.
+        const auto expect = [](bool ok, const char* what, const CliRun& run) {
+            if (!ok) std::fprintf(stderr, "%s: status %d, stderr: %s\n", what, run.status, run.err.toLocal8Bit().constData());
+            return ok ? 0 : 1;
+        };
+        int failures = 0;
+        const CliRun detect = RunCommand({QStringLiteral("detect"), firmware});
+        failures += expect(detect.status == 1 && detect.err.contains(denied), "detect", detect);
+        const CliRun calc = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+        failures += expect(calc.status == 1 && calc.err.contains(denied) && calc.Lines().size() == 2, "calc", calc);
+        const CliRun removal = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+        failures += expect(removal.status == 1 && removal.err.contains(QStringLiteral("could not be deleted: ")) &&
+                               removal.err.contains(denied) && removal.err.count(u'\n') == 1,
+                           "delete", removal);
+        return failures;
+    });
+    ::chmod(QFile::encodeName(resource).constData(), 0755);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/Resource/Apps/Calcsoft.mif")));
 }
 
 TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {

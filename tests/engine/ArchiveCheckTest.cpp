@@ -106,7 +106,8 @@ TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
 
     const ArchiveContents contents = ReadBackArchive(Archive(QStringLiteral("Calc")));
     ASSERT_TRUE(contents.Readable());
-    const auto digest = DigestFile(disk, tree.Path(QStringLiteral("fw/SYS/bin/calc.exe")));
+    std::error_code error;
+    const auto digest = DigestFile(disk, tree.Path(QStringLiteral("fw/SYS/bin/calc.exe")), error);
     ASSERT_TRUE(digest.has_value());
     EXPECT_EQ(contents.files.value(QStringLiteral("SYS/bin/calc.exe")), *digest);
     EXPECT_EQ(digest->size, 100000);

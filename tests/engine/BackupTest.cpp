@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TempTree.h"
 
 #include <QCryptographicHash>
@@ -204,24 +205,15 @@ TEST(ArchiverPathTest, ASettingNamesAnotherArchiver) {
 namespace vestrane {
 namespace {
 
-/// Refuses to stage one chosen file, as a full disk would.
-class FullDiskFileSystem : public FileSystemDecorator {
-public:
-    using FileSystemDecorator::FileSystemDecorator;
-    bool CopyFile(const QString& from, const QString& to) override {
-        return !to.endsWith(QStringLiteral("calc_reg.rsc")) && inner_.CopyFile(from, to);
-    }
-    bool LinkOrCopyFile(const QString& from, const QString& to) override {
-        return !to.endsWith(QStringLiteral("calc_reg.rsc")) && inner_.LinkOrCopyFile(from, to);
-    }
-};
-
 TEST_F(BackupTest, AFileThatCannotBeStagedFailsTheBackup) {
-    FullDiskFileSystem full(disk);
+    test::FaultyFileSystem full(disk);
+    full.Fail(test::FsCall::CopyFile, QStringLiteral("calc_reg.rsc"), std::errc::no_space_on_device)
+        .Fail(test::FsCall::LinkOrCopyFile, QStringLiteral("calc_reg.rsc"), std::errc::no_space_on_device);
     const ArchiveRunResult result = Backup(setup, full, firmware, Ticked({34}));
     ASSERT_EQ(result.archives.size(), 1u);
     EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::ArchiverFailed);
-    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("calc_reg.rsc")));
+    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("calc_reg.rsc: No space left on device")))
+        << result.archives[0].detail.toStdString();
     EXPECT_FALSE(QFile::exists(result.archives[0].archive));  // no archive that passes for whole
 }
 

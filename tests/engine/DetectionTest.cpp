@@ -5,6 +5,7 @@
 #include "platform/FirmwareLookup.h"
 #include "platform/ListFile.h"
 #include "platform/ProgramFolder.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -61,16 +62,21 @@ TEST_F(ProbeAppTest, OneLanguageResourceIsEnoughButOnlyForPresentLanguages) {
     EXPECT_FALSE(Probe(ProbeMode::ListOnly));  // variants play no part in a list-only probe
 }
 
-TEST_F(ProbeAppTest, TheLanguageListIsNeededOnlyWhenALanguageIsPresent) {
+TEST_F(ProbeAppTest, TheLanguageListIsNeededWheneverALanguageIsPresent) {
     QFile::remove(tree.Path(QStringLiteral("prog/SISDel/lang/app.txt")));
     EXPECT_FALSE(Probe(ProbeMode::WithLanguages));
+    tree.Write(QStringLiteral("fw/sys/bin/app.exe"));
+    EXPECT_TRUE(Probe(ProbeMode::WithLanguages));
     tree.Write(QStringLiteral("fw/resource/avkon.r01"));
+    // Even with a list line already present: the list is read before any
+    // candidate is tested.
     try {
         Probe(ProbeMode::WithLanguages);
         ADD_FAILURE() << "no error for a missing language list";
     } catch (const Error& error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("SISDel/lang/app.txt"))) << error.Message().toStdString();
     }
+    EXPECT_TRUE(Probe(ProbeMode::ListOnly));  // a list-only probe never needs it
 }
 
 /// The catalogue's own list files, on a firmware made from their lines.
@@ -130,21 +136,11 @@ TEST_F(CheckAppsTest, AnEmptyOrMissingFirmwareHoldsNothing) {
     }
 }
 
-/// Counts the calls that reach the disk.
-class CountingFileSystem : public FileSystemDecorator {
-public:
-    using FileSystemDecorator::FileSystemDecorator;
-    EntryInfo Stat(const QString& path) override { return ++calls, inner_.Stat(path); }
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override { return ++calls, inner_.List(folder, entries); }
-    QString CanonicalPath(const QString& path) override { return ++calls, inner_.CanonicalPath(path); }
-    int calls = 0;
-};
-
 TEST_F(CheckAppsTest, ACancelStopsAtOnceAndKeepsWhatWasProbed) {
     tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/about.txt"))));
     tree.Write(QStringLiteral("fw/resource/avkon.r16"));
     for (int cancelAt : {0, 1, 3, 51}) {
-        CountingFileSystem counting(disk);
+        test::FaultyFileSystem counting(disk);
         FirmwareLookup lookup(counting);
         std::atomic<bool> cancel{false};
         int reports = 0;
@@ -153,7 +149,7 @@ TEST_F(CheckAppsTest, ACancelStopsAtOnceAndKeepsWhatWasProbed) {
             [&](const WorkStep&) {
                 if (reports++ == cancelAt) {
                     cancel = true;
-                    callsAtCancel = counting.calls;
+                    callsAtCancel = counting.TotalCalls();
                 }
             },
             &cancel);
@@ -162,20 +158,34 @@ TEST_F(CheckAppsTest, ACancelStopsAtOnceAndKeepsWhatWasProbed) {
         EXPECT_TRUE(result.end.error.isEmpty());
         EXPECT_FALSE(result.Completed());
         EXPECT_EQ(result.probed.size(), static_cast<size_t>(cancelAt)) << "the cancelled probe is not counted";
-        EXPECT_EQ(counting.calls, callsAtCancel) << "no look at the disk after the cancel";
+        EXPECT_EQ(counting.TotalCalls(), callsAtCancel) << "no look at the disk after the cancel";
         if (cancelAt > 0) {
             EXPECT_EQ(result.probed.front(), std::make_pair(13, true));  // About
         }
     }
 
     // Cancelled before it starts: nothing is looked at.
-    CountingFileSystem counting(disk);
+    test::FaultyFileSystem counting(disk);
     FirmwareLookup lookup(counting);
     const std::atomic<bool> cancelled{true};
     const DetectionResult result = CheckApps(data, tree.Path(QStringLiteral("fw")), lookup, Work({}, &cancelled));
     EXPECT_TRUE(result.end.cancelled);
     EXPECT_TRUE(result.probed.empty());
-    EXPECT_EQ(counting.calls, 0);
+    EXPECT_EQ(counting.TotalCalls(), 0);
+}
+
+TEST_F(CheckAppsTest, SaysWhichFirmwareFoldersCouldNotBeRead) {
+    tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/Calc.txt"))));
+    const QString firmware = tree.Path(QStringLiteral("fw"));
+    test::FaultyFileSystem locked(disk);
+    locked.Lock(firmware);
+    FirmwareLookup lookup(locked);
+    const DetectionResult result = CheckApps(data, firmware, lookup);
+    EXPECT_TRUE(result.Completed());
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(result.unreadable,
+              QStringList{firmware + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message())});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TempTree.h"
 
 #include <QFile>
@@ -225,16 +226,6 @@ TEST_F(CalculateTest, ReportsAsItGoesAndACancelStopsBeforeTheNextEntry) {
     }
 }
 
-/// Fails removals of chosen names, as a read-only folder would for a user.
-class StubbornFileSystem : public FileSystemDecorator {
-public:
-    StubbornFileSystem(FileSystem& inner, QString stuckName) : FileSystemDecorator(inner), stuck_(std::move(stuckName)) {}
-    bool RemoveFile(const QString& path) override { return !path.endsWith(stuck_) && inner_.RemoveFile(path); }
-
-private:
-    QString stuck_;
-};
-
 class DeleteTest : public CalculateTest {
 protected:
     DeleteTest() {
@@ -288,20 +279,6 @@ TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
     }
 }
 
-/// Writes every removal into a log that progress steps share.
-class LoggingFileSystem : public FileSystemDecorator {
-public:
-    LoggingFileSystem(FileSystem& inner, QStringList& log) : FileSystemDecorator(inner), log_(log) {}
-    bool RemoveFile(const QString& path) override { return log_.append(QStringLiteral("rm ") + path), inner_.RemoveFile(path); }
-    bool RemoveTree(const QString& path) override { return log_.append(QStringLiteral("rm ") + path), inner_.RemoveTree(path); }
-    bool RemoveDirectory(const QString& path) override {
-        return log_.append(QStringLiteral("rmdir ") + path), inner_.RemoveDirectory(path);
-    }
-
-private:
-    QStringList& log_;
-};
-
 TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolderPass) {
     tree.MakeDir(QStringLiteral("fw/empty/deeper"));
     for (bool emptyFolders : {false, true}) {
@@ -311,7 +288,12 @@ TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolde
         const QString fw = fresh.Path(QStringLiteral("fw"));
         QStringList log;
         std::vector<WorkStep> steps;
-        LoggingFileSystem logging(disk, log);
+        // Every removal goes into the log that the progress steps share.
+        test::FaultyFileSystem logging(disk);
+        logging.Watch([&log](test::FsCall call, const QString& path) {
+            if (call == test::FsCall::RemoveFile || call == test::FsCall::RemoveTree) log.append(QStringLiteral("rm ") + path);
+            if (call == test::FsCall::RemoveDirectory) log.append(QStringLiteral("rmdir ") + path);
+        });
         FirmwareLookup logged(logging);
         const Work work([&](const WorkStep& step) {
             steps.push_back(step);
@@ -355,15 +337,19 @@ TEST_F(DeleteTest, ASecondDeleteIsNoFailureAndFoldersStay) {
 }
 
 TEST_F(DeleteTest, TellsWhichExistingFilesStayed) {
-    StubbornFileSystem stubborn(disk, QStringLiteral("/a.exe"));
+    // As a read-only folder would for a user.
+    test::FaultyFileSystem stubborn(disk);
+    stubborn.Fail(test::FsCall::RemoveFile, QStringLiteral("a.exe"), std::errc::permission_denied);
     FirmwareLookup stubbornLookup(stubborn);
     const DeleteResult result = DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe"}), firmware, {},
                                              stubbornLookup, {});
     EXPECT_FALSE(result.Succeeded());
-    EXPECT_EQ(result.failed, QStringList{firmware + QStringLiteral("/sys/bin/a.exe")});
+    ASSERT_EQ(result.failed.size(), 1);
+    EXPECT_EQ(result.failed[0].Text(), firmware + QStringLiteral("/sys/bin/a.exe: Permission denied"));
     EXPECT_EQ(result.removed, QStringList{firmware + QStringLiteral("/sys/bin/b.exe")});
-    EXPECT_EQ(NotDeletedMessage(HeldTexts(), result.failed),
-              QStringLiteral("Some files could not be deleted: 1\n") + firmware + QStringLiteral("/sys/bin/a.exe"));
+    EXPECT_EQ(NotDeletedMessage(HeldTexts(), result),
+              QStringLiteral("Some files could not be deleted: 1\n") + firmware +
+                  QStringLiteral("/sys/bin/a.exe: Permission denied"));
 }
 
 TEST_F(DeleteTest, NeverTouchesAnythingOutsideTheFirmware) {
@@ -393,8 +379,10 @@ TEST(RemoveEmptyFoldersTest, RemovesEmptySubtreesDeepestFirstAndKeepsDotFiles) {
     tree.MakeDir(QStringLiteral("fw/.dotdir/empty"));
     RealFileSystem disk;
     QStringList removed;
+    QStringList unreadable;
     const QString root = tree.Path(QStringLiteral("fw"));
-    EXPECT_FALSE(RemoveEmptyFolders(disk, root, removed));
+    EXPECT_FALSE(RemoveEmptyFolders(disk, root, removed, unreadable));
+    EXPECT_TRUE(unreadable.isEmpty());
     EXPECT_EQ(removed, (QStringList{root + QStringLiteral("/a/b/c"), root + QStringLiteral("/a/b"), root + QStringLiteral("/a/d"),
                                     root + QStringLiteral("/a"), root + QStringLiteral("/dotted/empty")}));
     EXPECT_TRUE(tree.Exists(QStringLiteral("fw/dotted/inner/.hidden")));
@@ -404,7 +392,7 @@ TEST(RemoveEmptyFoldersTest, RemovesEmptySubtreesDeepestFirstAndKeepsDotFiles) {
     TempTree bare;
     bare.MakeDir(QStringLiteral("fw/x/y"));
     QStringList all;
-    EXPECT_TRUE(RemoveEmptyFolders(disk, bare.Path(QStringLiteral("fw")), all));
+    EXPECT_TRUE(RemoveEmptyFolders(disk, bare.Path(QStringLiteral("fw")), all, unreadable));
     EXPECT_FALSE(bare.Exists(QStringLiteral("fw")));  // the starting folder goes too
 }
 
@@ -464,6 +452,76 @@ TEST_F(AssemblyTest, ListsPastSixtyFiveThousandEntriesAreWalkedWhole) {
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(result.removed.size(), 2);
     EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/x69999")));
+}
+
+QString Denied(const QString& path) {
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message());
+}
+
+TEST_F(CalculateTest, SaysWhichFoldersCouldNotBeReadAndCountsNothingFromThem) {
+    tree.Write(QStringLiteral("fw/data/c.dat"), QByteArray(7, 'c'));
+    const QString bin = firmware + QStringLiteral("/sys/bin");
+    // Listing refused, as for an ordinary user on a folder of mode 311: the
+    // exact spelling still reaches a.exe, the other spelling cannot be told.
+    test::FaultyFileSystem listless(disk);
+    listless.Fail(test::FsCall::List, bin, std::errc::permission_denied);
+    FirmwareLookup listlessLookup(listless);
+    const Estimate estimate = Calculate(
+        Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\B.EXE", u"\\sys\\bin\\gone.exe", u"\\data\\c.dat"}), listlessLookup);
+    EXPECT_EQ(estimate.bytes, 1007);
+    EXPECT_EQ(estimate.files, 2);
+    EXPECT_EQ(estimate.unreadable, QStringList{Denied(bin)});
+    EXPECT_FALSE(estimate.Complete());
+
+    const Estimate whole = Calculate(Entries({u"\\sys\\bin\\B.EXE", u"\\nothing\\here"}), lookup);
+    EXPECT_TRUE(whole.Complete());
+}
+
+TEST_F(DeleteTest, CountsWhatItCouldNotExamineAndNamesTheFolder) {
+    const QString bin = firmware + QStringLiteral("/sys/bin");
+    test::FaultyFileSystem locked(disk);
+    locked.Lock(bin);
+    FirmwareLookup lockedLookup(locked);
+    const DeleteResult result =
+        DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\SYS\\BIN\\b.exe", u"\\private\\200002c3\\q.dat"}), firmware,
+                     TicksOf({kHelpBox}), lockedLookup, {.removeEmptyFolders = true});
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.unexamined, (QStringList{firmware + QStringLiteral("\\sys\\bin\\a.exe"),
+                                             firmware + QStringLiteral("\\SYS\\BIN\\b.exe")}));
+    EXPECT_EQ(result.unreadable, QStringList{Denied(bin)});
+    EXPECT_EQ(result.NotDeleted(), 2);
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/sys/bin/a.exe")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/private/200002c3/q.dat")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/resource/xhtml")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/sys")));  // holds what could not be read
+    EXPECT_EQ(NotDeletedMessage(HeldTexts(), result),
+              QStringLiteral("Some files could not be deleted: 2\n") + Denied(bin));
+}
+
+TEST(RemoveEmptyFoldersTest, AFolderThatCannotBeListedStaysWithItsParents) {
+    TempTree tree;
+    tree.MakeDir(QStringLiteral("fw/a/locked/inner"));
+    tree.MakeDir(QStringLiteral("fw/b/c"));
+    const QString root = tree.Path(QStringLiteral("fw"));
+    test::FaultyFileSystem fs;
+    fs.Fail(test::FsCall::List, QStringLiteral("a/locked"), std::errc::permission_denied);
+    QStringList removed;
+    QStringList unreadable;
+    EXPECT_FALSE(RemoveEmptyFolders(fs, root, removed, unreadable));
+    EXPECT_EQ(removed, (QStringList{root + QStringLiteral("/b/c"), root + QStringLiteral("/b")}));
+    EXPECT_EQ(unreadable, QStringList{Denied(root + QStringLiteral("/a/locked"))});
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/a/locked/inner")));
+
+    // Cut short: the entries read so far are not the whole folder.
+    test::FaultyFileSystem cut;
+    cut.CutListing(QStringLiteral("fw/b"), 0);
+    tree.MakeDir(QStringLiteral("fw/b/d"));
+    tree.Write(QStringLiteral("fw/b/keep.txt"));
+    removed.clear();
+    unreadable.clear();
+    EXPECT_FALSE(RemoveEmptyFolders(cut, root + QStringLiteral("/b"), removed, unreadable));
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(unreadable.size(), 1);
 }
 
 }  // namespace

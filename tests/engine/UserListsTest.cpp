@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -35,25 +36,15 @@ private:
     QString saved_;
 };
 
-/// Fails the listing of one folder, as a folder without access would.
-class LockedFolderFileSystem final : public FileSystemDecorator {
-public:
-    LockedFolderFileSystem(FileSystem& inner, QString locked) : FileSystemDecorator(inner), locked_(std::move(locked)) {}
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override {
-        return folder == locked_ ? false : inner_.List(folder, entries);
-    }
-
-private:
-    QString locked_;
-};
-
 /// Shows a folder as the root of the file system, to scan "/" without
 /// walking the real one.
 class RootedFileSystem final : public FileSystemDecorator {
 public:
     RootedFileSystem(FileSystem& inner, QString base) : FileSystemDecorator(inner), base_(std::move(base)) {}
-    EntryInfo Stat(const QString& path) override { return inner_.Stat(Map(path)); }
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override { return inner_.List(Map(folder), entries); }
+    EntryInfo Stat(const QString& path, std::error_code& error) override { return inner_.Stat(Map(path), error); }
+    bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override {
+        return inner_.List(Map(folder), entries, error);
+    }
 
 private:
     QString Map(const QString& path) const { return path == u'/' ? base_ : base_ + path; }
@@ -145,12 +136,15 @@ TEST_F(ScanFolderTreeTest, AFolderThatCannotBeOpenedIsNamedInTheError) {
     };
     const QString before = QDir::currentPath();
     for (const Case& c : cases) {
-        LockedFolderFileSystem fs(disk, c.locked);
+        test::FaultyFileSystem fs(disk);
+        if (!c.locked.isEmpty()) fs.Lock(c.locked);
         try {
             const QStringList lines = ScanFolderTree(fs, c.root);
             ADD_FAILURE() << "no error for " << c.root.toStdString() << ", got " << Show(lines);
         } catch (const Error& error) {
             EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Cannot open folder ") + c.named + u':'))
+                << error.Message().toStdString();
+            EXPECT_FALSE(error.Message().contains(QStringLiteral("cannot be read")))
                 << error.Message().toStdString();
         }
         EXPECT_EQ(QDir::currentPath(), before);
@@ -308,7 +302,8 @@ TEST_F(CreateUserListTest, RefusalsAndScanFailuresLeaveTheProgramFolderAlone) {
     EXPECT_TRUE(CreateListMessage(HeldTexts(), CreateListProblem::None).isEmpty());
     EXPECT_EQ(CreateListMessage(HeldTexts(), CreateListProblem::BadName), QStringLiteral("The list name can not be used as a file name!"));
 
-    LockedFolderFileSystem locked(disk, tree.Path(QStringLiteral("app/sub/locked")));
+    test::FaultyFileSystem locked(disk);
+    locked.Lock(tree.Path(QStringLiteral("app/sub/locked")));
     for (const CreatedList& failed : {CreateUserList(locked, program, QStringLiteral("Foo"), app, true),
                                       Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("missing")), true)}) {
         EXPECT_TRUE(failed.end.error.startsWith(QStringLiteral("Cannot open folder"))) << failed.end.error.toStdString();
@@ -410,7 +405,7 @@ TEST(UserListRemovalTest, ACreatedListIsMeasuredAndDeletedLikeACatalogueApplicat
     std::vector<ListEntry> deletionList;
     assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
     const DeleteResult result = DeleteListed(deletionList, firmware, selection.ticks, lookup, DeleteOptions{});
-    EXPECT_TRUE(result.Succeeded()) << Show(result.failed);
+    EXPECT_TRUE(result.Succeeded()) << NotDeletedMessage(HeldTexts(), result).toStdString();
     QStringList left;
     for (const QString& file : tree.Files()) {
         if (file.startsWith(QStringLiteral("fw/"))) left.append(file);

@@ -1,7 +1,6 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
-#include "platform/PathText.h"
-#include "platform/Process.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -12,20 +11,9 @@
 namespace vestrane {
 namespace {
 
+using test::FaultyFileSystem;
+using test::FsCall;
 using test::TempTree;
-
-/// Counts listings and stats, to show the cache at work.
-class CountingFileSystem : public FileSystemDecorator {
-public:
-    using FileSystemDecorator::FileSystemDecorator;
-    EntryInfo Stat(const QString& path) override { ++stats; return inner_.Stat(path); }
-    bool List(const QString& folder, std::vector<DirEntry>& entries) override {
-        ++lists;
-        return inner_.List(folder, entries);
-    }
-    int stats = 0;
-    int lists = 0;
-};
 
 class FirmwareLookupTest : public ::testing::Test {
 protected:
@@ -119,17 +107,18 @@ TEST_F(FirmwareLookupTest, WhatIsSafeForOneFirmwareFolderIsNotTakenForAnother) {
 }
 
 TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
-    CountingFileSystem counting(disk);
+    FaultyFileSystem counting(disk);
     FirmwareLookup lookup(counting);
     for (int i = 0; i < 50; ++i) {
         EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\SYS\\bin\\calc.exe")));
         EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.r%1").arg(i)));
     }
-    EXPECT_EQ(counting.lists, 3);  // fw, fw/SYS, fw/SYS/bin
-    EXPECT_LE(counting.stats, 100);  // at most the one try of the exact spelling per probe
+    EXPECT_EQ(counting.Calls(FsCall::List), 3);  // fw, fw/SYS, fw/SYS/bin
+    EXPECT_LE(counting.Calls(FsCall::Stat), 100);  // at most the one try of the exact spelling per probe
 
     const QString path = lookup.Resolve(firmware, QStringLiteral("\\sys\\bin\\calc.exe"))->path;
-    ASSERT_TRUE(disk.RemoveFile(path));
+    std::error_code error;
+    ASSERT_TRUE(disk.RemoveFile(path, error));
     lookup.NoteRemoved(path);
     EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.exe")));
 
@@ -142,59 +131,49 @@ TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
     EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\NEW.exe")));
 }
 
-TEST(FileSystemTest, SortedListingIgnoresCase) {
-    TempTree tree;
-    for (const char* name : {"beta.lng", "Alpha.lng", "alpha2.lng", "Gamma.lng", "_x.lng"}) tree.Write(QString::fromLatin1(name));
-    RealFileSystem disk;
-    QStringList names;
-    for (const DirEntry& entry : SortedListing(disk, tree.Root())) names.append(entry.name);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("_x.lng"), QStringLiteral("Alpha.lng"), QStringLiteral("alpha2.lng"),
-                                  QStringLiteral("beta.lng"), QStringLiteral("Gamma.lng")}));
-}
+TEST_F(FirmwareLookupTest, AFolderThatCannotBeReadIsNeverTakenForMissing) {
+    const QString bin = firmware + QStringLiteral("/SYS/bin");
+    const QString denied = QStringLiteral(": ") + QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message());
+    struct Case {
+        const char16_t* line;
+        bool failed;
+        EntryType type;
+    };
+    // Listing refused, entries still reachable by their exact name (a folder
+    // of mode 311 for an ordinary user).
+    FaultyFileSystem listless(disk);
+    listless.Fail(FsCall::List, bin, std::errc::permission_denied);
+    FirmwareLookup lookup(listless);
+    for (const Case& c : {Case{u"\\SYS\\bin\\calc.exe", false, EntryType::File},
+                          Case{u"\\sys\\bin\\CALC.exe", true, EntryType::Missing},
+                          Case{u"\\SYS\\bin\\other.exe", true, EntryType::Missing},
+                          Case{u"\\SYS\\lib\\other.exe", false, EntryType::Missing},
+                          Case{u"\\resource\\avkon.r01", false, EntryType::File}}) {
+        const auto resolved = lookup.Resolve(firmware, QString::fromUtf16(c.line));
+        ASSERT_TRUE(resolved.has_value());
+        EXPECT_EQ(resolved->Failed(), c.failed) << QString::fromUtf16(c.line).toStdString();
+        if (c.failed) EXPECT_EQ(resolved->FailureText(), bin + denied);
+        else EXPECT_EQ(resolved->type, c.type) << QString::fromUtf16(c.line).toStdString();
+    }
+    EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.exe")));
+    EXPECT_EQ(lookup.Unreadable(), QStringList{bin + denied});  // once, however often met
+    EXPECT_EQ(listless.Calls(FsCall::List), 3);  // fw, fw/SYS, and fw/SYS/bin tried once
 
-TEST(FileSystemTest, DeleteSilentlyRemovesTreesButNotWhatLinksPointTo) {
-    TempTree tree;
-    tree.Write(QStringLiteral("keep/precious.txt"));
-    tree.Write(QStringLiteral("temp/a/b/c.txt"));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("keep")), tree.Path(QStringLiteral("temp/a/link"))));
-    EXPECT_TRUE(DeleteSilently(tree.Path(QStringLiteral("temp"))));
-    EXPECT_FALSE(tree.Exists(QStringLiteral("temp")));
-    EXPECT_TRUE(tree.IsFile(QStringLiteral("keep/precious.txt")));
+    // A listing cut short by an I/O error is no complete listing.
+    FaultyFileSystem cut(disk);
+    cut.CutListing(firmware, 1);
+    FirmwareLookup cutLookup(cut);
+    const auto resolved = cutLookup.Resolve(firmware, QStringLiteral("\\sys\\bin\\calc.exe"));
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_TRUE(resolved->Failed());
+    EXPECT_EQ(resolved->error, std::errc::io_error);
 
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("keep")), tree.Path(QStringLiteral("alias"))));
-    EXPECT_TRUE(DeleteSilently(tree.Path(QStringLiteral("alias"))));
-    EXPECT_TRUE(tree.IsFile(QStringLiteral("keep/precious.txt")));
-
-    EXPECT_FALSE(DeleteSilently(tree.Path(QStringLiteral("never-was"))));
-}
-
-TEST(PathTextTest, JoinsByConcatenationAndConvertsSeparatorsAtTheDisk) {
-    EXPECT_EQ(JoinListLine(QStringLiteral("/fw"), QStringLiteral("\\sys\\bin\\a.exe")), QStringLiteral("/fw\\sys\\bin\\a.exe"));
-    EXPECT_EQ(JoinListLine(QStringLiteral("/fw"), QString()), QStringLiteral("/fw"));
-    EXPECT_EQ(ToNativePath(QStringLiteral("/fw\\sys\\bin\\a.exe")), QStringLiteral("/fw/sys/bin/a.exe"));
-    EXPECT_EQ(DirectoryPart(QStringLiteral("\\sys\\bin\\a.exe")), QStringLiteral("\\sys\\bin"));
-    EXPECT_EQ(DirectoryPart(QStringLiteral("\\a.exe")), QStringLiteral("\\"));
-}
-
-TEST(ProcessTest, PassesEachArgumentAsItIsAndReportsTheExitStatus) {
-    TempTree tree;
-    const QString tricky = QStringLiteral("a \"quoted\" name; $(touch %1/pwned) & |").arg(tree.Root());
-    const ProcessResult echo = RunAndWait(QStringLiteral("/bin/sh"),
-                                          {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" > out.txt"),
-                                           QStringLiteral("sh"), tricky},
-                                          tree.Root());
-    EXPECT_TRUE(echo.Succeeded());
-    EXPECT_EQ(QString::fromUtf8(tree.Read(QStringLiteral("out.txt"))), tricky);
-    EXPECT_FALSE(tree.Exists(QStringLiteral("pwned")));
-
-    const ProcessResult failing = RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, tree.Root());
-    EXPECT_TRUE(failing.started);
-    EXPECT_EQ(failing.exitCode, 3);
-    EXPECT_FALSE(failing.Succeeded());
-
-    const ProcessResult missing = RunAndWait(tree.Path(QStringLiteral("no-such-program")), {}, tree.Root());
-    EXPECT_FALSE(missing.started);
-    EXPECT_FALSE(missing.errorText.isEmpty());
+    // A firmware folder that cannot be entered at all.
+    FaultyFileSystem sealed(disk);
+    sealed.Lock(firmware);
+    FirmwareLookup sealedLookup(sealed);
+    EXPECT_TRUE(sealedLookup.Resolve(firmware, QStringLiteral("\\SYS\\bin\\calc.exe"))->Failed());
+    EXPECT_EQ(sealedLookup.Unreadable(), QStringList{firmware + denied});
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "platform/Process.h"
+#include "support/TempTree.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::TempTree;
+
+TEST(ProcessTest, PassesEachArgumentAsItIsAndReportsTheExitStatus) {
+    TempTree tree;
+    const QString tricky = QStringLiteral("a \"quoted\" name; $(touch %1/pwned) & |").arg(tree.Root());
+    const ProcessResult echo = RunAndWait(QStringLiteral("/bin/sh"),
+                                          {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" > out.txt"),
+                                           QStringLiteral("sh"), tricky},
+                                          tree.Root());
+    EXPECT_TRUE(echo.Succeeded());
+    EXPECT_EQ(QString::fromUtf8(tree.Read(QStringLiteral("out.txt"))), tricky);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("pwned")));
+
+    const ProcessResult failing = RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, tree.Root());
+    EXPECT_TRUE(failing.started);
+    EXPECT_EQ(failing.exitCode, 3);
+    EXPECT_FALSE(failing.Succeeded());
+
+    const ProcessResult missing = RunAndWait(tree.Path(QStringLiteral("no-such-program")), {}, tree.Root());
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.errorText.isEmpty());
+}
+
+}  // namespace
+}  // namespace vestrane
