@@ -25,6 +25,16 @@ EntryType TypeOfMode(mode_t mode) {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+// Names as the locale spells them; plain ASCII, nearly every name of a
+// firmware, takes the direct widening instead of the locale's decoder.
+QString DecodeName(const char* name) {
+    std::size_t length = 0;
+    bool ascii = true;
+    for (; name[length] != '\0'; ++length) ascii = ascii && static_cast<unsigned char>(name[length]) < 0x80;
+    const auto size = static_cast<qsizetype>(length);
+    return ascii ? QString::fromLatin1(name, size) : QFile::decodeName(QByteArray(name, size));
+}
+
 std::filesystem::path StdPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
@@ -82,7 +92,7 @@ bool RealFileSystem::List(const QString& folder, std::vector<DirEntry>& entries,
             default: break;
         }
         if (error) break;
-        entries.push_back({QFile::decodeName(name), type});
+        entries.push_back({DecodeName(name), type});
     }
     ::closedir(dir);
     return !error;

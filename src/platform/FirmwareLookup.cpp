@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vestrane {
 namespace {
 
@@ -15,20 +17,37 @@ bool IsInside(const QString& path, const QString& root) {
     return path.startsWith(root) && path.at(root.size()) == u'/';
 }
 
-// Case folding for matching names; plain ASCII names, nearly all of a
-// firmware, skip the general Unicode folding.
-QString Fold(const QString& name) {
-    bool upper = false;
+// Names match when their code units match after folding one by one; plain
+// ASCII, nearly all of a firmware, skips the general Unicode folding.
+inline char16_t FoldUnit(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+size_t FoldedHash(QStringView name) {
+    // FNV-1a over the folded code units.
+    size_t hash = 14695981039346656037ULL;
     for (QChar c : name) {
-        if (c.unicode() >= 0x80) return name.toCaseFolded();
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') upper = true;
+        hash ^= FoldUnit(c.unicode());
+        hash *= 1099511628211ULL;
     }
-    if (!upper) return name;  // shares the data, no copy
-    QString folded = name;
-    for (QChar& c : folded) {
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + 32);
+    return hash;
+}
+
+bool SameFolded(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    const QChar* x = a.data();
+    const QChar* y = b.data();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i] && FoldUnit(x[i].unicode()) != FoldUnit(y[i].unicode())) return false;
     }
-    return folded;
+    return true;
+}
+
+size_t BucketCount(size_t entries) {
+    size_t buckets = 8;
+    while (buckets < entries * 2) buckets *= 2;
+    return buckets;
 }
 
 // A line the exact-spelling shortcut may take as it stands: "/a/b/c" with
@@ -99,6 +118,15 @@ bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
     return it->second;
 }
 
+qsizetype FirmwareLookup::Listing::FindExact(const QString& name) const {
+    if (heads.empty()) return -1;
+    const size_t hash = FoldedHash(name);
+    for (qsizetype i = heads[hash & (heads.size() - 1)]; i >= 0; i = chain[static_cast<size_t>(i)]) {
+        if (hashes[static_cast<size_t>(i)] == hash && entries[static_cast<size_t>(i)].name == name) return i;
+    }
+    return -1;
+}
+
 FirmwareLookup::Listing& FirmwareLookup::ListingOf(const QString& folder) {
     auto it = listings_.find(folder);
     if (it != listings_.end()) return it->second;
@@ -109,40 +137,40 @@ FirmwareLookup::Listing& FirmwareLookup::ListingOf(const QString& folder) {
         listing.entries.clear();
         if (IsMissing(listing.error)) listing.error.clear();
     }
-    const auto count = static_cast<qsizetype>(listing.entries.size());
-    listing.next.assign(listing.entries.size(), -1);
-    listing.exact.reserve(count);
-    listing.folded.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& name = listing.entries[static_cast<size_t>(i)].name;
-        listing.exact.insert(name, i);
-        const QString key = Fold(name);
-        auto head = listing.folded.find(key);
-        if (head == listing.folded.end()) {
-            listing.folded.insert(key, i);
-            continue;
-        }
-        qsizetype* link = &head.value();
-        while (*link >= 0 && listing.entries[static_cast<size_t>(*link)].name < name)
-            link = &listing.next[static_cast<size_t>(*link)];
-        listing.next[static_cast<size_t>(i)] = *link;
-        *link = i;
+    const size_t count = listing.entries.size();
+    const size_t mask = BucketCount(count) - 1;
+    listing.hashes.resize(count);
+    listing.heads.assign(mask + 1, -1);
+    listing.chain.assign(count, -1);
+    // Entries go in back to front, so each bucket chains in listing order.
+    for (size_t i = count; i-- > 0;) {
+        const size_t hash = FoldedHash(listing.entries[i].name);
+        listing.hashes[i] = hash;
+        qsizetype& head = listing.heads[hash & mask];
+        listing.chain[i] = head;
+        head = static_cast<qsizetype>(i);
     }
     return listings_.emplace(folder, std::move(listing)).first->second;
 }
 
 std::vector<DirEntry*> FirmwareLookup::Candidates(Listing& listing, const QString& name) {
+    // The exact spelling first, then the others by name, so the choice does
+    // not hang on the listing order.
     std::vector<DirEntry*> found;
-    auto exact = listing.exact.constFind(name);
-    if (exact != listing.exact.constEnd()) {
-        DirEntry& entry = listing.entries[static_cast<size_t>(exact.value())];
-        if (entry.type != EntryType::Missing) found.push_back(&entry);
-    }
-    auto folded = listing.folded.constFind(Fold(name));
-    if (folded == listing.folded.constEnd()) return found;
-    for (qsizetype i = folded.value(); i >= 0; i = listing.next[static_cast<size_t>(i)]) {
+    if (listing.heads.empty()) return found;
+    const size_t hash = FoldedHash(name);
+    for (qsizetype i = listing.heads[hash & (listing.heads.size() - 1)]; i >= 0; i = listing.chain[static_cast<size_t>(i)]) {
         DirEntry& entry = listing.entries[static_cast<size_t>(i)];
-        if (entry.type != EntryType::Missing && entry.name != name) found.push_back(&entry);
+        if (listing.hashes[static_cast<size_t>(i)] == hash && entry.type != EntryType::Missing &&
+            SameFolded(entry.name, name))
+            found.push_back(&entry);
+    }
+    if (found.size() > 1) {
+        std::sort(found.begin(), found.end(), [&name](const DirEntry* a, const DirEntry* b) {
+            const bool aExact = a->name == name;
+            const bool bExact = b->name == name;
+            return aExact != bExact ? aExact : a->name < b->name;
+        });
     }
     return found;
 }
@@ -228,8 +256,8 @@ void FirmwareLookup::NoteRemoved(const QString& path) {
     auto it = listings_.find(slash == 0 ? QStringLiteral("/") : path.left(slash));
     if (it == listings_.end()) return;
     Listing& listing = it->second;
-    auto exact = listing.exact.constFind(path.mid(slash + 1));
-    if (exact != listing.exact.constEnd()) listing.entries[static_cast<size_t>(exact.value())].type = EntryType::Missing;
+    const qsizetype exact = listing.FindExact(path.mid(slash + 1));
+    if (exact >= 0) listing.entries[static_cast<size_t>(exact)].type = EntryType::Missing;
 }
 
 void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
@@ -249,9 +277,9 @@ void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
     if (it == listings_.end()) return;
     Listing& listing = it->second;
     const QString name = path.mid(slash + 1);
-    auto exact = listing.exact.constFind(name);
-    if (exact != listing.exact.constEnd()) {
-        listing.entries[static_cast<size_t>(exact.value())].type = type;
+    const qsizetype exact = listing.FindExact(name);
+    if (exact >= 0) {
+        listing.entries[static_cast<size_t>(exact)].type = type;
         return;
     }
     // Rare (restore into a listed folder): rebuild this one listing.

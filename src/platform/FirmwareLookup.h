@@ -76,12 +76,18 @@ public:
     void NoteCreated(const QString& path, EntryType type);
 
 private:
+    // A folder's entries with a hash index on the case-folded name, kept in
+    // flat arrays: no folded copy of any name is made, so a listing of
+    // thousands of entries costs a few allocations, not thousands.
     struct Listing {
-        std::vector<DirEntry> entries;       // listing order
-        QHash<QString, qsizetype> exact;     // name -> index
-        QHash<QString, qsizetype> folded;    // case-folded name -> first spelling
-        std::vector<qsizetype> next;         // next spelling of the same folded name, -1 at the end
-        std::error_code error;               // why the folder could not be listed
+        std::vector<DirEntry> entries;  // listing order
+        std::vector<size_t> hashes;     // folded hash of each entry
+        std::vector<qsizetype> heads;   // first entry of each bucket, -1 when none
+        std::vector<qsizetype> chain;   // next entry of the same bucket, -1 at the end
+
+        std::error_code error;          // why the folder could not be listed
+
+        qsizetype FindExact(const QString& name) const;
     };
     const QString& Root(const QString& firmware);
     bool IsPlainFolder(const QString& root, const QString& folder);
