@@ -10,8 +10,7 @@
 namespace vestrane::cli {
 namespace {
 
-using RunFn = ArchiveRunResult (*)(const ArchiveSetup&, FileSystem&, const QString&, const Selection&,
-                                   const ArchiveProgressFn&);
+using RunFn = ArchiveRunResult (*)(const ArchiveSetup&, FileSystem&, const QString&, const Selection&, const Work&);
 
 QString OutcomeWord(ArchiveOutcome::Status status) {
     switch (status) {
@@ -20,6 +19,7 @@ QString OutcomeWord(ArchiveOutcome::Status status) {
     case ArchiveOutcome::Status::Restored: return QStringLiteral("restored");
     case ArchiveOutcome::Status::Missing: return QStringLiteral("missing");
     case ArchiveOutcome::Status::ArchiverFailed: return QStringLiteral("archiver failed");
+    case ArchiveOutcome::Status::Stopped: return QStringLiteral("stopped");
     }
     return {};
 }
@@ -33,10 +33,16 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     RealFileSystem fs;
     const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.Path())};
     const HeldTexts texts;
-    ArchiveRunResult result;
-    try {
-        result = run(setup, fs, firmware, selection, [&](const ArchiveOutcome& outcome, int) {
-            if (context.json) return;  // one document at the end
+    // Stopped between applications (a running archiver is stopped too);
+    // what was archived or restored before stays.
+    const ArchiveRunResult result = run(setup, fs, firmware, selection, context.WorkFor(command, true));
+    context.progress.Clear();
+    // As the window does when it closes: the staging folders go.
+    std::error_code ignored;
+    fs.RemoveTree(context.program.File(QStringLiteral("temp")), ignored);
+    if (!context.json) {
+        for (const ArchiveOutcome& outcome : result.archives) {
+            if (outcome.status == ArchiveOutcome::Status::Stopped) continue;
             if (outcome.status == ArchiveOutcome::Status::NothingToBackUp) {
                 context.out << outcome.name << QStringLiteral(": nothing to back up\n");
             } else if (outcome.Succeeded()) {
@@ -44,16 +50,9 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
             } else {
                 context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';
             }
-            context.out.flush();
-        });
-    } catch (const Error&) {
-        std::error_code ignored;
-        fs.RemoveTree(context.program.File(QStringLiteral("temp")), ignored);
-        throw;
+        }
+        context.out.flush();
     }
-    // As the window does when it closes: the staging folders go.
-    std::error_code ignored;
-    fs.RemoveTree(context.program.File(QStringLiteral("temp")), ignored);
     if (context.json) {
         QJsonArray archives;
         for (const ArchiveOutcome& outcome : result.archives) {
@@ -65,8 +64,11 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
         }
         PrintJson(context, {{QStringLiteral("firmware"), firmware}, {QStringLiteral("archives"), archives}});
         for (const ArchiveOutcome& outcome : result.archives)
-            if (!outcome.Succeeded()) context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';
+            if (!outcome.Succeeded() && outcome.status != ArchiveOutcome::Status::Stopped)
+                context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';
     }
+    if (result.end.cancelled) throw Cancelled{};
+    if (!result.end.error.isEmpty()) throw Error(result.end.error);
     return result.Succeeded() ? 0 : 1;
 }
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace vestrane {
 namespace {
@@ -36,10 +37,13 @@ QString ParentOf(const QString& path) {
 }
 
 ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const QStringList& arguments,
-                           ArchiveOutcome::Status success) {
+                           ArchiveOutcome::Status success, const Work& work) {
     ArchiveOutcome outcome{name, ArchivePath(setup.program, name), success, {}};
-    const ProcessResult run = RunAndWait(setup.archiver, arguments, setup.program.Path());
-    if (!run.Succeeded()) {
+    const ProcessResult run = RunAndWait(setup.archiver, arguments, setup.program.Path(),
+                                         [&work] { return work.CancelRequested(); });
+    if (run.stopped) {
+        outcome.status = ArchiveOutcome::Status::Stopped;
+    } else if (!run.Succeeded()) {
         outcome.status = ArchiveOutcome::Status::ArchiverFailed;
         if (!run.started) outcome.detail = setup.archiver + QStringLiteral(": ") + run.errorText;
         else if (run.crashed) outcome.detail = setup.archiver + QStringLiteral(" crashed");
@@ -74,7 +78,7 @@ bool CollectFiles(FileSystem& fs, const QString& folder, const QString& relative
 }  // namespace
 
 bool ArchiveRunResult::Succeeded() const {
-    return std::all_of(archives.begin(), archives.end(), [](const ArchiveOutcome& outcome) { return outcome.Succeeded(); });
+    return end.Completed() && std::all_of(archives.begin(), archives.end(), [](const ArchiveOutcome& outcome) { return outcome.Succeeded(); });
 }
 
 QString ArchiverPath(const ProgramFolder& program, const QString& executableFolder) {
@@ -104,7 +108,7 @@ QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QS
 }
 
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
-                                 const QString& name, const QStringList& stagedLines) {
+                                 const QString& name, const QStringList& stagedLines, const Work& work) {
     RequireUsableListName(name);
     FileSystem& fs = lookup.Fs();
     const auto failed = [&](const QString& detail) {
@@ -158,24 +162,62 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
     }
     const QString back = setup.program.File(QStringLiteral("back"));
     if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
-    return RunArchiver(setup, name, AddArguments(setup.program, name), ArchiveOutcome::Status::Written);
+    return RunArchiver(setup, name, AddArguments(setup.program, name), ArchiveOutcome::Status::Written, work);
 }
 
+namespace {
+
+// Ends a run from inside the assembler's step; never leaves this file.
+struct StopRun {};
+
+template <typename Body>
+void RunGuarded(ArchiveRunResult& result, Body&& body) {
+    try {
+        body();
+    } catch (const StopRun&) {
+        result.end.cancelled = true;
+    } catch (const Error& error) {
+        result.end.error = error.Message();
+    } catch (const std::exception& error) {
+        result.end.error = QString::fromLocal8Bit(error.what());
+    }
+}
+
+void Finish(ArchiveRunResult& result, const Work& work, qint64 total) {
+    if (!result.archives.empty() && result.archives.back().status == ArchiveOutcome::Status::Stopped)
+        result.end.cancelled = true;
+    if (result.end.Completed()) work.Report(QString(), total, total);
+}
+
+}  // namespace
+
 ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
-                        const ArchiveProgressFn& progress) {
+                        const Work& work) {
     ArchiveRunResult result;
-    FirmwareLookup lookup(fs);
-    ListAssembler assembler(setup.program, lookup, firmware);
-    std::vector<ListEntry> unused;
-    assembler.CollectCheckedApps(selection, ListTarget::Staging, unused, [&](const QString& name, const QStringList& lines) {
-        // One lookup for the whole run: Backup only reads the firmware.
-        result.archives.push_back(BackUpApplication(setup, lookup, firmware, name, lines));
-        if (progress) progress(result.archives.back(), static_cast<int>(result.archives.size()));
+    qint64 total = selection.userLists.size();
+    for (const CatalogueEntry& entry : Catalogue()) total += IsTakenForAssembly(entry, selection.ticks) ? 1 : 0;
+    RunGuarded(result, [&] {
+        FirmwareLookup lookup(fs);
+        ListAssembler assembler(setup.program, lookup, firmware);
+        std::vector<ListEntry> unused;
+        assembler.CollectCheckedApps(selection, ListTarget::Staging, unused,
+                                     [&](const QString& name, const QStringList& lines) {
+                                         const auto done = static_cast<qint64>(result.archives.size());
+                                         work.Report(name, done, total);
+                                         if (work.CancelRequested()) throw StopRun{};
+                                         // One lookup for the whole run: Backup only reads the firmware.
+                                         result.archives.push_back(
+                                             BackUpApplication(setup, lookup, firmware, name, lines, work));
+                                         if (result.archives.back().status == ArchiveOutcome::Status::Stopped)
+                                             throw StopRun{};
+                                     });
     });
+    Finish(result, work, total);
     return result;
 }
 
-ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name) {
+ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
+                              const Work& work) {
     RequireUsableListName(name);
     const QString archive = ArchivePath(setup.program, name);
     std::error_code error;
@@ -201,7 +243,12 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
                 QStringLiteral("cannot create ") + FailureText(extracted, error)};
     }
     ArchiveOutcome outcome = RunArchiver(setup, name, ExtractArguments(setup.program, name, extracted),
-                                         ArchiveOutcome::Status::Restored);
+                                         ArchiveOutcome::Status::Restored, work);
+    if (outcome.status == ArchiveOutcome::Status::Stopped) {
+        // Stopped before any file moved: the firmware is as it was.
+        fs.RemoveTree(extracted, error);
+        return outcome;
+    }
 
     QStringList files;
     QString unlisted;
@@ -246,17 +293,24 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
 }
 
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
-                        const ArchiveProgressFn& progress) {
+                        const Work& work) {
     ArchiveRunResult result;
-    const auto restore = [&](const QString& name) {
-        result.archives.push_back(RestoreArchive(setup, fs, firmware, name));
-        if (progress) progress(result.archives.back(), static_cast<int>(result.archives.size()));
-    };
+    QStringList names;
     for (int box : RestoreOrder()) {
         const CatalogueEntry& entry = box == 0 ? CombinedEntry() : *FindEntry(box);
-        if (IsTakenForRestore(entry, selection.ticks)) restore(entry.restoreArchive.toString());
+        if (IsTakenForRestore(entry, selection.ticks)) names.append(entry.restoreArchive.toString());
     }
-    for (const QString& name : selection.userLists) restore(name);
+    names.append(selection.userLists);
+    const auto total = static_cast<qint64>(names.size());
+    RunGuarded(result, [&] {
+        for (const QString& name : names) {
+            work.Report(name, static_cast<qint64>(result.archives.size()), total);
+            if (work.CancelRequested()) throw StopRun{};
+            result.archives.push_back(RestoreArchive(setup, fs, firmware, name, work));
+            if (result.archives.back().status == ArchiveOutcome::Status::Stopped) throw StopRun{};
+        }
+    });
+    Finish(result, work, total);
     return result;
 }
 

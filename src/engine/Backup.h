@@ -2,6 +2,7 @@
 
 #include "engine/Assembly.h"
 #include "engine/HeldTexts.h"
+#include "engine/Work.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,7 @@ struct ArchiveOutcome {
         Restored,        ///< Return: the archive's files are back in the firmware
         Missing,         ///< Return: there is no such archive in "back"
         ArchiverFailed,  ///< the archiver could not be started or reported an error
+        Stopped,         ///< stopped on request while the archiver ran; the archive and firmware are as they were
     };
 
     QString name;     ///< archive name: list base name or user list name
@@ -30,17 +32,17 @@ struct ArchiveOutcome {
     Status status = Status::Written;
     QString detail;   ///< what the archiver said, for a failure
 
-    bool Succeeded() const { return status != Status::Missing && status != Status::ArchiverFailed; }
+    bool Succeeded() const {
+        return status != Status::Missing && status != Status::ArchiverFailed && status != Status::Stopped;
+    }
 };
 
 struct ArchiveRunResult {
-    std::vector<ArchiveOutcome> archives;  ///< in the order worked on
+    std::vector<ArchiveOutcome> archives;  ///< in the order worked on, up to where the run ended
+    WorkEnd end;  ///< a list that could not be read, or a stop; the archives before it stay
 
     bool Succeeded() const;
 };
-
-/// Called after each archive with the number done so far.
-using ArchiveProgressFn = std::function<void(const ArchiveOutcome& outcome, int done)>;
 
 /// Where the archives, staging folders and the archiver are.
 struct ArchiveSetup {
@@ -66,24 +68,35 @@ QStringList ExtractArguments(const ProgramFolder& program, const QString& name, 
 /// back/<name>.rsis (which then deletes the staged names).
 /// A copy left from an earlier run is replaced. Lines that leave the
 /// firmware are skipped; missing files are not copied.
+///
+/// A cancel of `work` while the archiver runs stops it (it removes its
+/// unfinished archive): the outcome is Stopped and the archive as it was.
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
-                                 const QString& name, const QStringList& stagedLines);
+                                 const QString& name, const QStringList& stagedLines, const Work& work = {});
 
 /// Backup: assembles the staging lists of the ticked applications and user
-/// lists and runs the backup step for each. Throws Error when a list file
-/// cannot be read; the archives made before stay.
+/// lists and runs the backup step for each, reporting each application by
+/// name, done of all. A list file that cannot be read ends the run with
+/// `end.error`; a cancel is heard between applications and stops a running
+/// archiver. Either way the archives made before stay, and are returned.
 ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
-                        const ArchiveProgressFn& progress = {});
+                        const Work& work = {});
 
 /// RestoreArchive: extracts back/<name>.rsis and puts every file back into
 /// the firmware where it was, matching folders without regard to case.
 /// Nothing lands outside the firmware folder.
-ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name);
+/// A cancel of `work` during the extraction stops the archiver; nothing is
+/// put back then (Stopped). Once files move into the firmware, the archive
+/// is put back whole.
+ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
+                              const Work& work = {});
 
 /// Return: restores the ticked rows in restore order (the combined row when
-/// either of its boxes is ticked), then the ticked user lists.
+/// either of its boxes is ticked), then the ticked user lists, reporting
+/// each by name. A cancel is heard between archives and stops a running
+/// archiver; what was restored before stays.
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
-                        const ArchiveProgressFn& progress = {});
+                        const Work& work = {});
 
 /// The message for an outcome that did not succeed: "Calc.rsis - Package
 /// for the recovery can not be found!" or "The archiver failed: ...".

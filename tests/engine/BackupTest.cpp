@@ -12,7 +12,15 @@
 #include <QFile>
 #include <QMap>
 
+#include <QElapsedTimer>
+
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <atomic>
 
 namespace vestrane {
 namespace {
@@ -244,10 +252,66 @@ TEST_F(BackupTest, ReturnNeverWritesThroughALinkThatLeadsNowhere) {
 TEST_F(BackupTest, NamesThatLeaveTheProgramFolderAreRefused) {
     tree.Write(QStringLiteral("victim/sub/doc"), "precious");
     for (const QString& name : {QStringLiteral("../victim"), QStringLiteral("../../victim"), QStringLiteral("a/b")}) {
-        EXPECT_THROW(Backup(setup, disk, firmware, Ticked({}, {name})), Error) << name.toStdString();
-        EXPECT_THROW(Return(setup, disk, firmware, Ticked({}, {name})), Error) << name.toStdString();
+        for (const ArchiveRunResult& result :
+             {Backup(setup, disk, firmware, Ticked({}, {name})), Return(setup, disk, firmware, Ticked({}, {name}))}) {
+            EXPECT_TRUE(result.end.error.contains(name)) << result.end.error.toStdString();
+            EXPECT_TRUE(result.archives.empty());
+        }
     }
     EXPECT_EQ(tree.Read(QStringLiteral("victim/sub/doc")), QByteArray("precious"));
+}
+
+TEST_F(BackupTest, AnUnreadableListEndsTheRunAndKeepsTheArchivesMadeBefore) {
+    // Before, the error was thrown and the archive already written was lost
+    // to the caller.
+    const ArchiveRunResult result = Backup(setup, disk, firmware, Ticked({34}, {QStringLiteral("Gone")}));
+    EXPECT_TRUE(result.end.error.contains(QStringLiteral("Gone.txt"))) << result.end.error.toStdString();
+    EXPECT_FALSE(result.Succeeded());
+    ASSERT_EQ(result.archives.size(), 1u);
+    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Written);
+}
+
+TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
+    std::atomic<bool> cancel{false};
+    std::vector<WorkStep> steps;
+    const Work work([&](const WorkStep& step) {
+        steps.push_back(step);
+        if (step.done == 1) cancel = true;  // once the first application is done
+    }, &cancel);
+    const ArchiveRunResult backup = Backup(setup, disk, firmware, Ticked({34, 2}), work);
+    EXPECT_TRUE(backup.end.cancelled);
+    ASSERT_EQ(backup.archives.size(), 1u);
+    EXPECT_TRUE(backup.archives[0].Succeeded());
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0].total, 2);
+
+    cancel = false;
+    steps.clear();
+    const ArchiveRunResult restored = Return(setup, disk, firmware, Ticked({34, 2}), work);
+    EXPECT_TRUE(restored.end.cancelled);
+    EXPECT_EQ(restored.archives.size(), 1u);
+}
+
+TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
+    // An archiver that never ends unless stopped.
+    tree.Write(QStringLiteral("slow-rar"), "#!/bin/sh\nwhile :; do sleep 0.05; done\n");
+    QFile::setPermissions(tree.Path(QStringLiteral("slow-rar")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ArchiveSetup slow{program, tree.Path(QStringLiteral("slow-rar"))};
+    std::atomic<bool> cancel{false};
+    QElapsedTimer clock;
+    clock.start();
+    const Work late([](const WorkStep&) {}, &cancel);
+    std::thread stopper([&] {
+        QThread::msleep(300);
+        cancel = true;
+    });
+    const ArchiveRunResult result = Backup(slow, disk, firmware, Ticked({34}), late);
+    stopper.join();
+    EXPECT_TRUE(result.end.cancelled);
+    ASSERT_EQ(result.archives.size(), 1u);
+    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Stopped);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(QFile::exists(ArchivePath(program, QStringLiteral("Calc"))));
 }
 
 }  // namespace
