@@ -100,16 +100,16 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     ListAssembler assembler(context.program, lookup, firmware);
     std::vector<ListEntry> deletionList;
     assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
-    if (deletionList.empty() && !selection.ticks.Any()) {
-        context.err << QStringLiteral("vestrane-cli: ") << HeldTexts().listEmpty << u'\n';
-        return 1;
-    }
     // Never stopped half-way: an application left partly removed is worse
     // than the wait.
     const DeleteResult result = DeleteListed(deletionList, firmware, selection.ticks, lookup,
                                              {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))},
                                              context.WorkFor(QStringLiteral("delete"), false));
     context.progress.Clear();
+    if (result.refusal == Refusal::EmptyDeletionList) {
+        context.err << QStringLiteral("vestrane-cli: ") << HeldTexts().listEmpty << u'\n';
+        return 1;
+    }
     if (context.json) {
         // Every path with what became of it, failures included, before the
         // status says whether all went.

@@ -183,6 +183,8 @@ QString RemovedText(const HeldTexts& texts, qint64 files) {
 DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QString& firmware, const Ticks& ticks,
                           FirmwareLookup& lookup, const DeleteOptions& options, const Work& work) {
     DeleteResult result;
+    result.refusal = DeleteRefusal(deletionList.empty(), firmware);
+    if (result.refusal != Refusal::None) return result;
     FileSystem& fs = lookup.Fs();
     const auto ticked = [&ticks](const ExtraFolder& folder) {
         return ticks.IsTicked(folder.box) && (folder.alsoBox == 0 || ticks.IsTicked(folder.alsoBox));

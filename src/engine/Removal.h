@@ -92,9 +92,10 @@ struct DeleteResult {
     QStringList unreadable;  ///< "<path>: <reason>" for each folder or file the lookup could not look at, once
     QStringList leftAlone;   ///< entries that lead out of their firmware folder, never touched
     WorkEnd end;             ///< never cancelled: Delete runs to its end once started
+    Refusal refusal = Refusal::None;  ///< why nothing at all was done, if so
 
     bool Succeeded() const {
-        return failed.isEmpty() && unexamined.isEmpty() && unreadable.isEmpty() && end.Completed();
+        return refusal == Refusal::None && failed.isEmpty() && unexamined.isEmpty() && unreadable.isEmpty() && end.Completed();
     }
     /// Files and folders that stayed or may have stayed.
     qsizetype NotDeleted() const { return failed.size() + unexamined.size(); }
@@ -106,7 +107,9 @@ struct DeleteResult {
 /// left without files. A path that could not be looked at is not taken for
 /// missing: it is counted in `unexamined`, and the folder that could not be
 /// read in `unreadable`. Runs on whatever FileSystem the lookup wraps; a
-/// DryRunFileSystem makes it a dry run.
+/// DryRunFileSystem makes it a dry run. Refuses (DeleteRefusal) an empty
+/// deletion list or firmware folder: nothing is removed, not even the extra
+/// folders.
 ///
 /// Progress counts one unit per entry, per ticked extra folder and, with the
 /// empty-folder pass, per folder that pass walks: that count is only known

@@ -197,5 +197,15 @@ TEST_F(BackupCliTest, BacksUpAndRestoresTheSample) {
     EXPECT_GT(compared, before.size() / 2);
 }
 
+TEST_F(BackupCliTest, DeleteWithAnEmptyDeletionListIsRefusedAndRemovesNoExtraFolder) {
+    tree.WriteList(QStringLiteral("home/SISDel/adobereader.txt"), {});
+    tree.WriteList(QStringLiteral("home/SISDel/lang/adobereader.txt"), {});
+    tree.Write(QStringLiteral("fw/data/system/quickoffice/licenses/AdobeIvalo/l.dat"));
+    const CliRun run = Home({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("adobereader")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("vestrane-cli: List to remove empty!\n"));
+    EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/data/system/quickoffice/licenses/AdobeIvalo/l.dat")));
+}
+
 }  // namespace
 }  // namespace vestrane

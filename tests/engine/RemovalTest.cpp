@@ -524,5 +524,15 @@ TEST(RemoveEmptyFoldersTest, AFolderThatCannotBeListedStaysWithItsParents) {
     EXPECT_EQ(unreadable.size(), 1);
 }
 
+TEST_F(DeleteTest, AnEmptyDeletionListIsRefusedAndNothingIsRemoved) {
+    const QStringList before = tree.Files();
+    const DeleteResult result =
+        DeleteListed({}, firmware, TicksOf({kAdobeReaderBox, kQuickOfficeBox, kHelpBox}), lookup, {.removeEmptyFolders = true});
+    EXPECT_EQ(result.refusal, Refusal::EmptyDeletionList);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_TRUE(result.removed.isEmpty());
+    EXPECT_EQ(tree.Files(), before);
+}
+
 }  // namespace
 }  // namespace vestrane
