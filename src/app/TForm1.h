@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/EngineRunner.h"
+#include "engine/Assembly.h"
+#include "engine/HeldTexts.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+
+namespace vestrane {
+
+class Forms;
+
+/// The main window: the firmware folder, the 52 catalogue boxes, the
+/// commands and the buttons that open the other windows. Controls keep
+/// their designer names, as members and as object names.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(Forms& forms);
+
+    /// First show: the firmware folder from the second argument (one trailing
+    /// backslash, then one trailing "/" removed) and detection, or the prompt
+    /// when there is none.
+    void FormShow(const QStringList& arguments);
+
+    /// Detection on the folder in Edit1: ticks the boxes of the applications
+    /// present and unticks the rest. Throws Error when a list file cannot be
+    /// read (the boxes probed before keep their new state).
+    void CheckApps();
+
+    /// The folder chooser with the held title; empty when cancelled.
+    QString OpenFolderDlg();
+
+    /// Ticks or unticks all 52 application boxes.
+    void SetAllAppChecks(bool ticked);
+
+    /// The application box numbered `box` (CheckBox<box>); nullptr for the
+    /// option boxes 10 and 29, the missing 48 and anything out of range.
+    QCheckBox* AppBox(int box) const;
+
+    /// The ticks of the 52 boxes and of My applications, as plain data.
+    Selection CurrentSelection() const;
+
+    /// The list state indicator from the deletion list: red "empty" or
+    /// green "ready".
+    void ShowListState();
+
+    /// The firmware folder as the second argument gives it: one trailing
+    /// backslash removed, then one trailing "/".
+    static QString FirmwareFromArgument(QString argument);
+
+    // Handlers, named after control and event.
+    void Button3Click();
+    void CheckBox29Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+
+    // Bottom bar.
+    QFrame* Panel1;
+    QToolButton* SpeedButton5;
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button3;
+    QToolButton* SpeedButton4;
+    QLabel* Label5;
+
+    // The row of panels and the splitter between them.
+    QSplitter* PanelSplitter;
+    QFrame* Panel2;
+    QFrame* Panel3;
+    QFrame* Panel4;
+    QFrame* Panel5;
+    QFrame* Panel7;
+    QFrame* Panel8;
+
+    // Panel7.
+    QCheckBox* CheckBox29;
+    QLabel* Label6;
+    QPushButton* Button2;
+    QLabel* Label4;
+    QLabel* Label9;
+    QLabel* Label7;
+    QPushButton* Button4;
+    QPushButton* Button1;
+    QCheckBox* CheckBox10;
+    QLabel* Label8;
+    QComboBox* ComboBox1;
+
+    // Panel8.
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    QLabel* Label3;
+    QLabel* Label2;
+    QToolButton* SpeedButton3;
+    QPushButton* BitBtn4;
+    QPushButton* BitBtn1;
+
+    /// The message texts and list state words (English until a language is
+    /// chosen).
+    HeldTexts texts;
+    /// The folder chooser's instruction line, held for the program's life.
+    QString folderChooserTitle = QStringLiteral("Specify the directory with the unpacked firmware");
+
+    EngineRunner& Runner() { return runner_; }
+    Forms& AllForms() { return forms_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildBottomBar();
+    void BuildCatalogueColumns();
+    void BuildPanel7();
+    void BuildPanel8();
+    void SetDesignTexts();
+    void ApplyColours();
+    /// Closing: deletes "temp" in the program folder and ends the program.
+    void FormClose();
+
+    Forms& forms_;
+    EngineRunner runner_;
+    std::array<QCheckBox*, 56> appBoxes_{};
+};
+
+}  // namespace vestrane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dialogs/DeletionListModel.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QListView;
+
+namespace vestrane {
+
+class Forms;
+
+/// The deletion list viewer: owns the deletion list (Add appends, Clear
+/// empties, Delete walks it) and shows it; docked under the main window
+/// with its width on every show.
+class TForm6 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm6(Forms& forms);
+
+    /// Creation: restores stored sizes and applies the language (once those
+    /// are kept; until then the design height of 200).
+    void FormCreate();
+    /// Each show: left and width of the main window, top at its bottom edge.
+    void FormShow();
+
+    const std::vector<ListEntry>& Entries() const { return model_.Entries(); }
+    DeletionListModel& GeneralListModel() { return model_; }
+
+    QListView* GeneralList;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetDesignTexts();
+
+    Forms& forms_;
+    DeletionListModel model_;
+};
+
+}  // namespace vestrane

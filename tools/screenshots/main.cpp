@@ -1,0 +1,120 @@
+// Starts the six windows exactly as vestrane does, on a firmware folder, and
+// saves a PNG of each: vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large]
+
+#include "app/Forms.h"
+#include "app/Messages.h"
+#include "app/TForm1.h"
+#include "dialogs/TForm2.h"
+#include "dialogs/TForm4.h"
+#include "dialogs/TForm6.h"
+#include "engine/Assembly.h"
+#include "lists/TForm3.h"
+#include "lists/TForm5.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+void Settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(0x2B, 0x2D, 0x31), base(0x1E, 0x1F, 0x22), text(0xE6, 0xE6, 0xE6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3A, 0x3C, 0x41));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x3D, 0x7A, 0xD6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x50, 0x52, 0x58));
+    p.setColor(QPalette::Midlight, QColor(0x44, 0x46, 0x4B));
+    p.setColor(QPalette::Mid, QColor(0x24, 0x25, 0x28));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x19, 0x1B));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+bool Save(QWidget* window, const QString& path) {
+    window->show();
+    window->raise();
+    Settle(250);
+    const bool saved = window->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large]\n");
+        return 2;
+    }
+    const QString out = args[1];
+    const QString firmware = args[2];
+    const QString theme = args.value(3, QStringLiteral("light"));
+    const QString size = args.value(4, QStringLiteral("normal"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(theme == QStringLiteral("dark") ? DarkPalette() : QApplication::style()->standardPalette());
+    if (size == QStringLiteral("large")) {
+        QFont font = QApplication::font();
+        font.setPixelSize(18);
+        QApplication::setFont(font);
+    }
+    QDir().mkpath(out);
+    vestrane::Messages::SetUnattended(true);
+
+    const vestrane::ProgramFolder program = vestrane::ProgramFolder::OfExecutable();
+    vestrane::Forms forms(program);
+    const QString suffix = QStringLiteral("-%1-%2.png").arg(theme, size);
+    bool ok = true;
+    forms.Form2->Edit1->setText(firmware);
+    ok &= Save(forms.Form2.get(), out + QStringLiteral("/Form2") + suffix);
+    forms.Form2->hide();
+
+    forms.Start({QString(), QString(), firmware});
+    ok &= Save(forms.Form1.get(), out + QStringLiteral("/Form1") + suffix);
+
+    // A deletion list to look at: what Add would list for the ticked boxes.
+    vestrane::RealFileSystem fs;
+    vestrane::FirmwareLookup lookup(fs);
+    vestrane::ListAssembler assembler(program, lookup, forms.Form1->Edit1->text());
+    std::vector<vestrane::ListEntry> list;
+    assembler.CollectCheckedApps(forms.Form1->CurrentSelection(), vestrane::ListTarget::Deletion, list);
+    forms.Form6->GeneralListModel().Append(std::move(list));
+    forms.Form1->ShowListState();
+    ok &= Save(forms.Form1.get(), out + QStringLiteral("/Form1-ready") + suffix);
+
+    ok &= Save(forms.Form3.get(), out + QStringLiteral("/Form3") + suffix);
+    ok &= Save(forms.Form4.get(), out + QStringLiteral("/Form4") + suffix);
+    forms.Form4->hide();
+    ok &= Save(forms.Form5.get(), out + QStringLiteral("/Form5") + suffix);
+    forms.Form5->hide();
+    ok &= Save(forms.Form6.get(), out + QStringLiteral("/Form6") + suffix);
+    return ok ? 0 : 1;
+}
