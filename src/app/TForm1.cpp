@@ -380,16 +380,11 @@ void TForm1::CheckApps() {
                     [&](const Work& work) {
                         RealFileSystem fs;
                         FirmwareLookup lookup(fs);
-                        return vestrane::CheckApps(program, firmware, lookup, [&](int done, int total) {
-                            const CatalogueEntry* entry =
-                                done > 0 && done <= total ? FindEntry(DetectionOrder()[static_cast<size_t>(done - 1)])
-                                                          : nullptr;
-                            work.Report(entry != nullptr ? entry->formCaption.toString() : QString(), done, total);
-                        });
+                        return vestrane::CheckApps(program, firmware, lookup, work);
                     });
     for (const auto& [box, present] : result.probed)
         if (QCheckBox* check = AppBox(box)) check->setChecked(present);
-    if (!result.Completed()) throw Error(result.error);
+    if (!result.end.error.isEmpty()) throw Error(result.end.error);
 }
 
 QString TForm1::OpenFolderDlg() { return FolderChooser::Choose(this, folderChooserTitle); }

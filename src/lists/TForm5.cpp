@@ -7,6 +7,7 @@
 #include "app/TForm1.h"
 #include "engine/UserLists.h"
 #include "lists/TForm3.h"
+#include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 #include <QCheckBox>
@@ -89,14 +90,14 @@ void TForm5::Button1Click() {
         const ProgramFolder& program = forms_.program;
         const CreatedList created = main.Runner().Run(
             QStringLiteral("Creating the list %1").arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
-                work.Report(folder, 0, 0);
                 RealFileSystem fs;
-                return CreateUserList(fs, program, name, folder, languagePack);
+                return CreateUserList(fs, program, name, folder, languagePack, work);
             });
         if (created.problem != CreateListProblem::None) {
             Messages::Error(this, CreateListMessage(main.texts, created.problem));
             return;
         }
+        if (!created.end.error.isEmpty()) throw Error(created.end.error);
         forms_.Form3->LoadMyApp();
         Messages::Information(this, main.texts.newListIsReady);
     });
