@@ -5,6 +5,8 @@
 #include "app/Guard.h"
 #include "app/Icons.h"
 #include "app/Look.h"
+#include "app/Translation.h"
+#include "app/WindowSettings.h"
 #include "dialogs/TForm2.h"
 #include "dialogs/TForm4.h"
 #include "dialogs/TForm6.h"
@@ -124,6 +126,8 @@ TForm1::TForm1(Forms& forms) : forms_(forms), runner_(this) {
     resize(kDefaultWidth, std::max(kDesignHeight, sizeHint().height()));
 
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    // Every change of the box's text, picked or typed.
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
     connect(CheckBox29, &QCheckBox::clicked, this, &TForm1::CheckBox29Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
@@ -387,6 +391,14 @@ void TForm1::CheckApps() {
     if (!result.end.error.isEmpty()) throw Error(result.end.error);
 }
 
+void TForm1::LoadLangInFolder() { vestrane::LoadLangInFolder(forms_); }
+
+void TForm1::Lang() { vestrane::Lang(forms_); }
+
+void TForm1::ComboBox1Change() {
+    Guarded(this, [&] { Lang(); });
+}
+
 QString TForm1::OpenFolderDlg() { return FolderChooser::Choose(this, folderChooserTitle); }
 
 void TForm1::SetAllAppChecks(bool ticked) {
@@ -438,6 +450,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
+    // A settings file that cannot be written is reported; the close goes on.
+    SaveSettings(forms_);
     Guarded(this, [&] {
         // Its result is not examined: a missing folder is nothing to report.
         DeleteSilently(forms_.program.File(QStringLiteral("temp")));

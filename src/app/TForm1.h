@@ -62,7 +62,13 @@ public:
     /// backslash removed, then one trailing "/".
     static QString FirmwareFromArgument(QString argument);
 
+    /// Lists the language files in ComboBox1 (see Translation.h).
+    void LoadLangInFolder();
+    /// The language pass over every window and the held texts.
+    void Lang();
+
     // Handlers, named after control and event.
+    void ComboBox1Change();
     void Button3Click();
     void CheckBox29Click();
     void BitBtn1Click();

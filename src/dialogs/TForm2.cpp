@@ -4,6 +4,7 @@
 #include "app/Guard.h"
 #include "app/Look.h"
 #include "app/TForm1.h"
+#include "app/Translation.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ void TForm2::SetDesignTexts() {
     Button1->setText(QStringLiteral("ОК"));
 }
 
-void TForm2::FormCreate() {}
+void TForm2::FormCreate() { PromptStartup(forms_); }
 
 void TForm2::Button1Click() {
     Guarded(this, [&] {

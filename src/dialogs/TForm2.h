@@ -18,8 +18,9 @@ class TForm2 : public QDialog {
 public:
     explicit TForm2(Forms& forms);
 
-    /// Creation: the stored firmware path into Edit1 (empty until settings
-    /// are kept).
+    /// Creation: the language files into the main window's language box, the
+    /// stored firmware path into Edit1 and the stored language chosen, then
+    /// Label1 and the folder chooser's title in that language.
     void FormCreate();
 
     /// Confirm: an empty box is refused silently; otherwise one trailing

@@ -3,6 +3,8 @@
 #include "app/Forms.h"
 #include "app/Look.h"
 #include "app/TForm1.h"
+#include "app/WindowSettings.h"
+#include "engine/Settings.h"
 
 #include <QListView>
 #include <QShowEvent>
@@ -33,7 +35,11 @@ void TForm6::SetDesignTexts() {
     GeneralList->setAccessibleName(windowTitle());
 }
 
-void TForm6::FormCreate() {}
+void TForm6::FormCreate() {
+    const Settings stored = RestoreWindowSettings(forms_);
+    forms_.Form1->Lang();
+    FitMainWindowSizes(forms_, stored);
+}
 
 void TForm6::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();

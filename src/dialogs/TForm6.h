@@ -20,8 +20,8 @@ class TForm6 : public QWidget {
 public:
     explicit TForm6(Forms& forms);
 
-    /// Creation: restores stored sizes and applies the language (once those
-    /// are kept; until then the design height of 200).
+    /// Creation: restores the stored sizes and options of the windows, then
+    /// applies the chosen language to every window.
     void FormCreate();
     /// Each show: left and width of the main window, top at its bottom edge.
     void FormShow();
