@@ -12,6 +12,7 @@
 #include "dialogs/TForm6.h"
 #include "engine/Catalogue.h"
 #include "engine/Detection.h"
+#include "engine/Language.h"
 #include "lists/TForm3.h"
 #include "lists/TForm5.h"
 #include "platform/Error.h"
@@ -356,6 +357,7 @@ Selection TForm1::CurrentSelection() const {
 void TForm1::ShowListState() {
     const bool ready = forms_.Form6 != nullptr && !forms_.Form6->Entries().empty();
     for (QLabel* word : {Label3, Label2}) Look::SetTextColour(word, ready ? Look::kGreen : Look::kRed);
+    if (forms_.Form6 != nullptr) Label2->setText(ListStateWord(texts, ready ? 1 : 0));
 }
 
 QString TForm1::FirmwareFromArgument(QString argument) {

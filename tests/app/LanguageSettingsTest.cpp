@@ -176,6 +176,7 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     // As after Add and Calculate: a listed file, the indicator green, figures shown.
     forms.Form6->GeneralListModel().Append({{fixture.Firmware(), QStringLiteral("\\sys\\bin\\calc.exe")}});
     main.ShowListState();
+    QCOMPARE(main.Label2->text(), QStringLiteral("ready"));
     const QColor ready = TextColour(main.Label2);
     main.Label4->setText(QStringLiteral("Will be freed: 1.25 MB"));
     main.Label9->setText(QStringLiteral("Will be removed: 3 files"));

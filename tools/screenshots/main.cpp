@@ -1,5 +1,8 @@
 // Starts the six windows exactly as vestrane does, on a firmware folder, and
-// saves a PNG of each: vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large]
+// saves a PNG of each:
+// vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large] [LANGUAGE]
+// LANGUAGE names a language file of the program folder (English when left
+// out); the windows start with it chosen, as a stored choice would.
 
 #include "app/Forms.h"
 #include "app/Messages.h"
@@ -8,6 +11,7 @@
 #include "dialogs/TForm4.h"
 #include "dialogs/TForm6.h"
 #include "engine/Assembly.h"
+#include "engine/Language.h"
 #include "lists/TForm3.h"
 #include "lists/TForm5.h"
 #include "platform/FileSystem.h"
@@ -16,10 +20,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -57,6 +63,27 @@ QPalette DarkPalette() {
     return p;
 }
 
+// A program folder like the real one whose stored choice is `language`, so
+// that start-up reads it as it reads a user's choice; the real config.ini is
+// neither read nor written.
+bool MakeProgramFolder(const QString& from, const QString& to, const QString& language) {
+    for (const QString& folder : {QStringLiteral("SISDel"), QStringLiteral("SISDel/lang"), QStringLiteral("lang")}) {
+        QDir().mkpath(to + u'/' + folder);
+        for (const QString& name : QDir(from + u'/' + folder).entryList(QDir::Files))
+            QFile::copy(from + u'/' + folder + u'/' + name, to + u'/' + folder + u'/' + name);
+    }
+    vestrane::RealFileSystem fs;
+    const int position =
+        static_cast<int>(vestrane::FindLanguageNames(fs, vestrane::ProgramFolder(to)).indexOf(language));
+    if (position < 0) {
+        std::fprintf(stderr, "no language file %s\n", qPrintable(language));
+        return false;
+    }
+    QFile config(to + QStringLiteral("/config.ini"));
+    return config.open(QIODevice::WriteOnly) &&
+           config.write(QStringLiteral("[KVL-config]\r\nLang=%1\r\n").arg(position).toUtf8()) > 0;
+}
+
 bool Save(QWidget* window, const QString& path) {
     window->show();
     window->raise();
@@ -72,13 +99,14 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large]\n");
+        std::fprintf(stderr, "usage: vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large] [LANGUAGE]\n");
         return 2;
     }
     const QString out = args[1];
     const QString firmware = args[2];
     const QString theme = args.value(3, QStringLiteral("light"));
     const QString size = args.value(4, QStringLiteral("normal"));
+    const QString language = args.value(5, QStringLiteral("English"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(theme == QStringLiteral("dark") ? DarkPalette() : QApplication::style()->standardPalette());
     if (size == QStringLiteral("large")) {
@@ -89,9 +117,12 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(out);
     vestrane::Messages::SetUnattended(true);
 
-    const vestrane::ProgramFolder program = vestrane::ProgramFolder::OfExecutable();
-    vestrane::Forms forms(program);
-    const QString suffix = QStringLiteral("-%1-%2.png").arg(theme, size);
+    const vestrane::ProgramFolder installed = vestrane::ProgramFolder::OfExecutable();
+    QTemporaryDir folder;
+    if (!folder.isValid() || !MakeProgramFolder(installed.Path(), folder.path(), language)) return 1;
+    const vestrane::ProgramFolder program(folder.path());
+    vestrane::Forms forms(program, installed.Path());
+    const QString suffix = QStringLiteral("-%1-%2-%3.png").arg(language, theme, size);
     bool ok = true;
     forms.Form2->Edit1->setText(firmware);
     ok &= Save(forms.Form2.get(), out + QStringLiteral("/Form2") + suffix);
