@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
@@ -114,6 +115,8 @@ void Lang(Forms& forms) {
             break;
         }
     });
+    // The deletion list is announced by its window's caption.
+    if (forms.Form6) forms.Form6->GeneralList->setAccessibleName(forms.Form6->windowTitle());
 }
 
 }  // namespace vestrane

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -197,6 +198,7 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     QCOMPARE(forms.Form5->windowTitle(), QStringLiteral("Создание списка для удаления"));
     QCOMPARE(forms.Form5->CheckBox1->text(), QStringLiteral("Создавать языковый пакет"));
     QCOMPARE(forms.Form6->windowTitle(), QStringLiteral("Список файлов для удаления"));
+    QCOMPARE(forms.Form6->GeneralList->accessibleName(), forms.Form6->windowTitle());
     QCOMPARE(main.texts.willBeFreed, QStringLiteral("Освободится:"));
     QCOMPARE(main.texts.noNameForTheList, QStringLiteral("Не указано название списка!"));
     // Read once at start-up: they stay in the first language.
