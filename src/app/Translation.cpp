@@ -91,6 +91,7 @@ void Lang(Forms& forms) {
     const IniFile file(ChosenLanguageFile(forms));
     WalkLanguagePass(file, main.texts, [&](const LanguageRead& row, const QString& value) {
         QWidget* window = windows[row.form];
+        if (window == nullptr) return;  // not created yet
         switch (row.target) {
         case LanguageTarget::Text:
             SetControlText(FindControl(window, row.object.toString()), value);
