@@ -156,9 +156,11 @@ QString FormatMegabytes(qint64 bytes, const QString& decimalPoint) {
         if (rounded < 10000.0) {
             text = QString::number(rounded, 'f', 3);
         } else {
-            // Four significant digits; the exponent keeps at least two digits.
-            const int exponent = static_cast<int>(std::floor(std::log10(rounded)));
-            double mantissa = std::round(rounded / std::pow(10.0, exponent) * 1000.0) / 1000.0;
+            // Four significant digits of the figure itself (rounding the
+            // whole number first would round twice); the exponent keeps at
+            // least two digits.
+            const int exponent = static_cast<int>(std::floor(std::log10(megabytes)));
+            double mantissa = std::round(megabytes / std::pow(10.0, exponent) * 1000.0) / 1000.0;
             int shown = exponent;
             if (mantissa >= 10.0) {
                 mantissa /= 10.0;

@@ -148,6 +148,8 @@ TEST(FormatMegabytesTest, FourSignificantDigitsThreeDecimals) {
         {0, "0.000"},          {1.23456, "1.235"},    {12.3456, "12.350"},     {123.456, "123.500"},
         {1234.56, "1235.000"}, {9999.4, "9999.000"},  {0.0004, "0.000"},       {0.0006, "0.001"},
         {999.96, "1000.000"},  {9999.6, "1.000E+04"}, {12345.0, "1.235E+04"},  {2.5e6, "2.500E+06"},
+        // Rounded once to four significant digits, not first to a whole number.
+        {10014.5, "1.001E+04"}, {99994.5, "9.999E+04"}, {99995.0, "1.000E+05"},
     };
     for (const auto& c : cases) {
         const auto bytes = static_cast<qint64>(std::llround(c.megabytes * kMiB));
