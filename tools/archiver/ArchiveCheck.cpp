@@ -1,4 +1,5 @@
 #include "ArchiveCheck.h"
+#include "Libarchive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -25,20 +26,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
-struct ReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-
-std::string ErrorOf(archive* a) {
-    const char* text = archive_error_string(a);
-    return text != nullptr ? text : "unknown error";
-}
-
-std::string NameOf(archive_entry* entry) {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
-    if (const char* native = archive_entry_pathname(entry)) return native;
-    return {};
-}
 
 // libarchive does not compare a stored RAR 5 entry's data with the CRC-32
 // its header records, so the headers are walked here for those sums: name
@@ -136,7 +123,7 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
     archive_read_support_format_7zip(reader.get());
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_filename(reader.get(), path.c_str(), kBufferSize) != ARCHIVE_OK) {
-        result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + ErrorOf(reader.get()) + ")");
+        result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + ArchiveError(reader.get()) + ")");
         return result;
     }
     std::vector<char> buffer(kBufferSize);
@@ -147,13 +134,13 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
         if (rc == ARCHIVE_EOF) break;
         if (rc == ARCHIVE_FATAL || entry == nullptr) {
             result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged after " + std::to_string(entries) +
-                                               " entries (" + ErrorOf(reader.get()) + ")");
+                                               " entries (" + ArchiveError(reader.get()) + ")");
             return result;
         }
         ++entries;
-        const std::string name = NameOf(entry);
+        const std::string name = EntryName(entry);
         if (rc != ARCHIVE_OK) {
-            result.Report(ExitCode::Fatal, name + ": unreadable entry (" + ErrorOf(reader.get()) + ")");
+            result.Report(ExitCode::Fatal, name + ": unreadable entry (" + ArchiveError(reader.get()) + ")");
             continue;
         }
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
@@ -164,7 +151,7 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
             if (got == 0) break;
             if (got < 0) {
                 // A checksum that fails shows here, at the entry's end.
-                result.Report(ExitCode::Fatal, name + ": damaged entry (" + ErrorOf(reader.get()) + ")");
+                result.Report(ExitCode::Fatal, name + ": damaged entry (" + ArchiveError(reader.get()) + ")");
                 whole = false;
                 break;
             }

@@ -1,6 +1,7 @@
 #include "Archiver.h"
 
 #include "EntryName.h"
+#include "Libarchive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -97,29 +98,15 @@ private:
 };
 
 
-struct ReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
 struct WriteFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-using ReadHandle = std::unique_ptr<archive, ReadFree>;
 using WriteHandle = std::unique_ptr<archive, WriteFree>;
 using EntryHandle = std::unique_ptr<archive_entry, EntryFree>;
 
-std::string ArchiveError(archive* a) {
-    const char* text = archive_error_string(a);
-    return text != nullptr ? text : "unknown error";
-}
-
-std::string EntryName(archive_entry* entry) {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
-    if (const char* native = archive_entry_pathname(entry)) return native;
-    return {};
-}
 
 const char* HardLinkTarget(archive_entry* entry) {
     if (const char* utf8 = archive_entry_hardlink_utf8(entry)) return utf8;
