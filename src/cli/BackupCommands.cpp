@@ -31,7 +31,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem fs;
-    const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.Path())};
+    const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.ProgramPath())};
     const HeldTexts texts;
     // Stopped between applications (a running archiver is stopped too);
     // what was archived or restored before stays.
