@@ -128,8 +128,10 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
     }
     std::vector<char> buffer(kBufferSize);
     int entries = 0;
+    la_int64_t lastWarningAt = -1;
     while (true) {
         archive_entry* entry = nullptr;
+        NoteProgress();
         const int rc = archive_read_next_header(reader.get(), &entry);
         if (rc == ARCHIVE_EOF) break;
         if (rc == ARCHIVE_FATAL || entry == nullptr) {
@@ -140,13 +142,19 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
         ++entries;
         const std::string name = EntryName(entry);
         if (rc != ARCHIVE_OK) {
+            // A reader that warns without moving on would warn for ever
+            // (libarchive 3.6 does on some damaged RAR 5 archives).
+            const la_int64_t position = archive_filter_bytes(reader.get(), -1);
             result.Report(ExitCode::Fatal, name + ": unreadable entry (" + ArchiveError(reader.get()) + ")");
+            if (position == lastWarningAt) return result;
+            lastWarningAt = position;
             continue;
         }
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
         CheckedEntry checked{name, 0, 0};
         bool whole = true;
         while (true) {
+            NoteProgress();
             const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
             if (got == 0) break;
             if (got < 0) {

@@ -2,6 +2,7 @@
 
 #include "EntryName.h"
 #include "Libarchive.h"
+#include "Rar5Headers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -194,6 +196,7 @@ public:
 
 private:
     void Visit(const fs::path& path, const std::string& name) {
+        NoteProgress();
         if (!IsValidUtf8(name)) {
             result_.Report(ExitCode::Warning, path.string() + ": the name is not valid UTF-8; left out and kept");
             return;
@@ -280,6 +283,7 @@ public:
         std::array<char, kBufferSize> buffer{};
         while (ok_) {
             archive_entry* in = nullptr;
+            NoteProgress();
             const int rc = archive_read_next_header(reader, &in);
             if (rc == ARCHIVE_EOF) break;
             if (rc != ARCHIVE_OK) return Damaged(ArchiveError(reader));
@@ -390,6 +394,7 @@ private:
     }
 
     bool WriteData(const char* data, size_t size, const std::string& name) {
+        NoteProgress();
         if (archive_write_data(writer_.get(), data, size) == static_cast<la_ssize_t>(size)) return true;
         return Fail(archiveName_ + ": cannot store " + Quoted(name) + " (" + ArchiveError(writer_.get()) + ")");
     }
@@ -504,6 +509,8 @@ public:
     Outcome Extract(archive_entry* entry, const std::string& name) {
         const CheckedName checked = CheckEntryName(name);
         if (!checked.refusal.empty()) return Refuse(name, checked.refusal);
+        if (archive_entry_is_encrypted(entry) || encrypted_.count(name) != 0)
+            return Refuse(name, "it is encrypted, and encrypted entries are not extracted");
         const std::vector<std::string>& parts = checked.components;
         if (const char* target = HardLinkTarget(entry)) {
             if (parts.empty()) return Refuse(name, "a link cannot replace the extraction folder");
@@ -521,6 +528,9 @@ public:
             default: return Refuse(name, "an entry of a kind that is not extracted");
         }
     }
+
+    /// Entries known to be encrypted though libarchive does not flag them.
+    void SetEncryptedNames(std::set<std::string> names) { encrypted_ = std::move(names); }
 
     /// Folder times last: writing the folders' contents changed them.
     void ApplyFolderTimes() {
@@ -635,6 +645,7 @@ private:
 
         std::array<char, kBufferSize> buffer{};
         while (true) {
+            NoteProgress();
             const la_ssize_t got = archive_read_data(reader_, buffer.data(), buffer.size());
             if (got == 0) break;
             if (got < 0) {
@@ -713,6 +724,7 @@ private:
     archive* reader_;
     Result& result_;
     std::vector<std::pair<std::vector<std::string>, timespec>> folderTimes_;
+    std::set<std::string> encrypted_;
     unsigned long tempCounter_ = 0;
 };
 
@@ -724,6 +736,13 @@ void InstallStopHandler() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
+std::atomic<unsigned long long> progress{0};
+}  // namespace
+
+void NoteProgress() { progress.fetch_add(1, std::memory_order_relaxed); }
+unsigned long long ProgressCount() { return progress.load(std::memory_order_relaxed); }
 
 void Result::Report(ExitCode severity, std::string message) {
     if (Severity(severity) > Severity(code)) code = severity;
@@ -841,17 +860,39 @@ Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
         return result;
     }
     Destination target(std::move(root), reader.get(), result);
+    Rar5Encryption rar5 = ScanRar5Encryption(archivePath);
+    const bool someEncrypted = rar5.headers || !rar5.files.empty();
+    target.SetEncryptedNames(std::move(rar5.files));
+    la_int64_t lastWarningAt = -1;
     while (true) {
         archive_entry* entry = nullptr;
+        NoteProgress();
         const int rc = archive_read_next_header(reader.get(), &entry);
         if (rc == ARCHIVE_EOF) break;
         if (rc == ARCHIVE_FATAL || entry == nullptr) {
-            result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" + ArchiveError(reader.get()) +
-                                               "); extraction stopped");
+            // An archive whose names are encrypted fails here; say so rather
+            // than call it damaged.
+            const std::string why = ArchiveError(reader.get());
+            const bool encrypted = someEncrypted || archive_read_has_encrypted_entries(reader.get()) > 0 ||
+                                   why.find("ncrypt") != std::string::npos;
+            result.Report(ExitCode::Fatal, archiveName + (encrypted ? ": the archive is encrypted, and encrypted "
+                                                                      "archives are not extracted ("
+                                                                    : ": the archive is damaged (") +
+                                               why + "); extraction stopped");
             break;
         }
         const std::string name = EntryName(entry);
         if (rc != ARCHIVE_OK) {
+            // A reader that warns without moving on would warn for ever
+            // (libarchive 3.6 does on some damaged RAR 5 archives).
+            const la_int64_t position = archive_filter_bytes(reader.get(), -1);
+            if (position == lastWarningAt) {
+                result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" +
+                                                   ArchiveError(reader.get()) +
+                                                   "; the reader does not move on); extraction stopped");
+                break;
+            }
+            lastWarningAt = position;
             result.Report(ExitCode::Warning, Quoted(name) + ": not extracted (" + ArchiveError(reader.get()) + ")");
             continue;
         }

@@ -51,6 +51,13 @@ private:
     locale_t previous_ = nullptr;
 };
 
+/// Notes that the work under way moved on: an item collected, an entry
+/// begun, a block read or written. The watchdog of vestrane-rar stops a
+/// command whose count stands still (a decoder looping inside one call).
+void NoteProgress();
+/// How often progress has been noted in this process.
+unsigned long long ProgressCount();
+
 /// The folder a mask stands for: "FOLDER/*", "FOLDER\*" or a plain FOLDER.
 std::filesystem::path MaskFolder(std::string_view mask);
 

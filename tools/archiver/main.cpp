@@ -4,11 +4,14 @@
 #include "archiver/ArchiveCheck.h"
 #include "archiver/Archiver.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +35,42 @@ bool IsExtract(const std::vector<std::string>& args) {
 
 bool IsTest(const std::vector<std::string>& args) { return args.size() == 2 && args[0] == "t" && !args[1].empty(); }
 
+// A decoder that loops inside one call never returns to say so (libarchive
+// 3.6 does on some damaged RAR 5 archives). When nothing has moved for this
+// long the command stops with status 2, so no command hangs on an archive.
+constexpr int kStallSeconds = 30;
+
+int StallSeconds() {
+    // Tests shorten the wait.
+    if (const char* text = std::getenv("VESTRANE_RAR_STALL_SECONDS")) {
+        const int seconds = std::atoi(text);
+        if (seconds > 0) return seconds;
+    }
+    return kStallSeconds;
+}
+
+void StartWatchdog(const std::string& archive) {
+    std::thread([archive, limit = StallSeconds()] {
+        unsigned long long last = vestrane::archiver::ProgressCount();
+        int still = 0;
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const unsigned long long now = vestrane::archiver::ProgressCount();
+            if (now != last) {
+                last = now;
+                still = 0;
+            } else if (++still >= limit) {
+                std::fprintf(stderr,
+                             "vestrane-rar: %s: no progress for %d seconds, the archive keeps the decoder "
+                             "from moving on; stopped\n",
+                             archive.c_str(), limit);
+                std::fflush(stderr);
+                std::_Exit(static_cast<int>(vestrane::archiver::ExitCode::Fatal));
+            }
+        }
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -46,10 +85,13 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Result result;
     if (IsAdd(args)) {
+        StartWatchdog(args[5]);
         result = AddToArchive(args[5], MaskFolder(args[6]), true);
     } else if (IsExtract(args)) {
+        StartWatchdog(args[2]);
         result = ExtractArchive(args[2], args[3]);
     } else if (IsTest(args)) {
+        StartWatchdog(args[1]);
         const CheckResult checked = CheckArchive(args[1]);
         if (checked.Succeeded())
             std::printf("%s: %zu files, every checksum right\n", args[1].c_str(), checked.files.size());
