@@ -19,7 +19,7 @@ TEST(ArchiveCheckTest, CrcIsTheOneZipAndRarRecord) {
 TEST(ArchiveCheckTest, ReadsBackEveryFileAndCatchesDamage) {
     TempFolder folder;
     std::string noise;
-    for (int i = 0; i < 200000; ++i) noise.push_back(static_cast<char>((i * 7919 + (i >> 3) * 104729) & 0xFF));
+    for (unsigned i = 0; i < 200000; ++i) noise.push_back(static_cast<char>((i * 7919U + (i >> 3) * 104729U) & 0xFFU));
     WriteFile(folder.Path("in/sys/bin/a.exe"), noise);
     WriteFile(folder.Path("in/b.txt"), "bee");
     ASSERT_EQ(RunArchiver({"a", "-o+", "-ep1", "-r", "-dw", "good.zip", "in/*"}, folder.Root()).exitCode, 0);
