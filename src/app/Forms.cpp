@@ -10,7 +10,7 @@
 namespace vestrane {
 
 Forms::Forms(const ProgramFolder& programFolder, const QString& executableFolder)
-    : program(programFolder), executables(executableFolder.isEmpty() ? programFolder.Path() : executableFolder) {
+    : program(programFolder), executables(executableFolder.isEmpty() ? programFolder.ProgramPath() : executableFolder) {
     Form1 = std::make_unique<TForm1>(*this);
     Form2 = std::make_unique<TForm2>(*this);
     Form2->FormCreate();
