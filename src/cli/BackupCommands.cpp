@@ -4,6 +4,10 @@
 #include "engine/HeldTexts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/RunFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QJsonArray>
 
@@ -27,9 +31,15 @@ QString OutcomeWord(ArchiveOutcome::Status status) {
 int RunArchives(CommandContext& context, const QStringList& arguments, const QString& command, RunFn run) {
     const ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
     if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
-    const QString firmware = FirmwareArgument(parsed.positional.first());
+    const bool restoring = run == &Return;
+    // Return may bring back a firmware folder that Delete emptied and removed.
+    const QString firmware = restoring ? FirmwareArgument(parsed.positional.first())
+                                       : ExistingFirmware(context.program, parsed.positional.first());
+    RequireUsableFirmware(context.program, firmware);
+    const bool missing = !QFileInfo::exists(firmware);
     const Selection selection = SelectionArguments(parsed, context, firmware);
 
+    const ProgramFolderLock lock(context.program);
     RealFileSystem fs;
     const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.ProgramPath())};
     const HeldTexts texts;
@@ -37,9 +47,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     // what was archived or restored before stays.
     const ArchiveRunResult result = run(setup, fs, firmware, selection, context.WorkFor(command, true));
     context.progress.Clear();
-    // As the window does when it closes: the staging folders go.
-    std::error_code ignored;
-    fs.RemoveTree(context.program.File(QStringLiteral("temp")), ignored);
+    const bool created = restoring && missing && QFileInfo(firmware).isDir();
     if (!context.json) {
         for (const ArchiveOutcome& outcome : result.archives) {
             if (outcome.status == ArchiveOutcome::Status::Stopped) continue;
@@ -51,6 +59,9 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
                 context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';
             }
         }
+        if (created)
+            context.out << QStringLiteral("created the missing firmware folder ") << QDir::toNativeSeparators(firmware)
+                        << u'\n';
         context.out.flush();
     }
     if (context.json) {
@@ -62,7 +73,9 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
             if (!outcome.Succeeded()) item.insert(QStringLiteral("reason"), ArchiveMessage(texts, outcome));
             archives.append(item);
         }
-        PrintJson(context, {{QStringLiteral("firmware"), firmware}, {QStringLiteral("archives"), archives}});
+        QJsonObject document{{QStringLiteral("firmware"), firmware}, {QStringLiteral("archives"), archives}};
+        if (restoring) document.insert(QStringLiteral("firmware_created"), created);
+        PrintJson(context, document);
         for (const ArchiveOutcome& outcome : result.archives)
             if (!outcome.Succeeded() && outcome.status != ArchiveOutcome::Status::Stopped)
                 context.err << QStringLiteral("vestrane-cli: ") << ArchiveMessage(texts, outcome) << u'\n';

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include "platform/Error.h"
+#include "platform/RunFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,15 @@ void PrintJson(const CommandContext& context, const QJsonObject& document) {
     context.out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
+QString ExistingFirmware(const ProgramFolder& program, const QString& text) {
+    const QString firmware = FirmwareArgument(text);
+    RequireUsableFirmware(program, firmware);
+    const QFileInfo info(firmware);
+    if (!info.exists()) throw Error(QDir::toNativeSeparators(firmware) + QStringLiteral(": no such folder"));
+    if (!info.isDir()) throw Error(QDir::toNativeSeparators(firmware) + QStringLiteral(": not a folder"));
+    return firmware;
+}
+
 }  // namespace cli
 
 namespace {
@@ -94,7 +104,8 @@ const std::vector<CommandSpec>& Commands() {
          u"      archive each application's files into back/NAME.rsis; print each archive\n"},
         {QStringLiteral("restore"), RestoreCommand,
          u"  restore FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
-         u"      put each application's files back from back/NAME.rsis; print each archive\n"},
+         u"      put each application's files back from back/NAME.rsis; print each archive;\n"
+         u"      a missing FIRMWARE folder is created (and said so)\n"},
         {QStringLiteral("verify"), Verify,
          u"  verify FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      read each application's archive back and compare it with the firmware\n"
@@ -131,7 +142,9 @@ QString Usage() {
         "  --version   print the version\n"
         "  --help      print this text, or with a command that command's\n"
         "\nexit status: 0 done, 1 failed (one line on stderr), 2 usage error,\n"
-        "130 stopped by Ctrl+C\n");
+        "130 stopped by Ctrl+C\n"
+        "\nbackup, restore and create-list wait up to five seconds for another command\n"
+        "working in the same program folder, then give up.\n");
     return usage;
 }
 
@@ -182,7 +195,10 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
             }
             if (option != QStringLiteral("--home")) throw UsageError{QStringLiteral("unknown option ") + option};
             if (rest.isEmpty()) throw UsageError{QStringLiteral("--home needs a folder")};
-            home = ProgramFolder(rest.takeFirst());
+            const QString folder = rest.takeFirst();
+            // An empty text would make the current folder (or "/") the home.
+            if (folder.isEmpty()) throw UsageError{QStringLiteral("--home must not be empty")};
+            home = ProgramFolder(folder);
         }
         if (rest.isEmpty()) throw UsageError{QStringLiteral("no command given")};
         const QString name = rest.takeFirst();

@@ -40,13 +40,18 @@ ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOpt
 /// trailing separator. Throws UsageError for an empty text.
 QString FirmwareArgument(const QString& text);
 
-
 /// A command stopped on request: status 130 with "cancelled" on stderr.
 struct Cancelled {};
 
 /// One line for firmware folders that could not be read: how many, and the
 /// first few with their reasons.
 QString UnreadableMessage(const QStringList& unreadable, int shown = 3);
+
+/// FirmwareArgument for commands that need the folder to be there: throws
+/// Error "<path>: no such folder" (or "not a folder") otherwise, and for a
+/// folder RequireUsableFirmware refuses.
+QString ExistingFirmware(const ProgramFolder& program, const QString& text);
+
 
 struct CommandContext {
     QTextStream& out;

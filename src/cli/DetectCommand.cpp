@@ -14,7 +14,7 @@ int Detect(CommandContext& context, const QStringList& arguments) {
     if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("detect takes one FIRMWARE folder")};
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
-    const QString firmware = FirmwareArgument(parsed.positional.first());
+    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
     const DetectionResult result = CheckApps(context.program, firmware, lookup,
                                              context.WorkFor(QStringLiteral("detect"), true));
     context.progress.Clear();

@@ -15,16 +15,16 @@ namespace {
 
 const QSet<QString> kSelectionOptions{QStringLiteral("--apps"), QStringLiteral("--user-lists")};
 
-QString OneFirmware(const ParsedArgs& parsed, const QString& command) {
+QString OneFirmware(const ProgramFolder& program, const ParsedArgs& parsed, const QString& command) {
     if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
-    return FirmwareArgument(parsed.positional.first());
+    return ExistingFirmware(program, parsed.positional.first());
 }
 
 }  // namespace
 
 int List(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions + QSet<QString>{QStringLiteral("--target")});
-    const QString firmware = OneFirmware(parsed, QStringLiteral("list"));
+    const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("list"));
     const QString targetName = parsed.Has(QStringLiteral("--target")) ? parsed.Value(QStringLiteral("--target")) : QStringLiteral("delete");
     ListTarget target;
     if (targetName == QStringLiteral("estimate")) target = ListTarget::Estimate;
@@ -56,7 +56,7 @@ int List(CommandContext& context, const QStringList& arguments) {
 
 int Calc(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions);
-    const QString firmware = OneFirmware(parsed, QStringLiteral("calc"));
+    const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("calc"));
     const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem fs;
@@ -87,7 +87,7 @@ int Calc(CommandContext& context, const QStringList& arguments) {
 int Delete(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions,
                                         {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
-    const QString firmware = OneFirmware(parsed, QStringLiteral("delete"));
+    const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("delete"));
     const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem disk;

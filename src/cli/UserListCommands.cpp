@@ -3,6 +3,7 @@
 #include "engine/UserLists.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/RunFolder.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -24,6 +25,7 @@ int CreateList(CommandContext& context, const QStringList& arguments) {
     const QString noLanguagePack = QStringLiteral("--no-language-pack");
     const ParsedArgs parsed = ParseArgs(arguments, {}, {noLanguagePack});
     if (parsed.positional.size() != 2) throw UsageError{QStringLiteral("create-list takes a NAME and a FOLDER")};
+    const ProgramFolderLock lock(context.program);
     RealFileSystem fs;
     const CreatedList created = CreateUserList(fs, context.program, parsed.positional.at(0), parsed.positional.at(1),
                                                !parsed.Has(noLanguagePack), context.WorkFor(QStringLiteral("create-list"), false));
@@ -32,6 +34,12 @@ int CreateList(CommandContext& context, const QStringList& arguments) {
     if (!created.end.Completed()) throw Error(created.end.error);
     context.out << LineCount(created.listPath, created.listLines.size());
     if (created.languagePath) context.out << LineCount(*created.languagePath, created.languageLines.size());
+    for (QString path : created.skipped) {
+        // Shown on one line whatever the name holds.
+        path.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+        context.err << QStringLiteral("vestrane-cli: left out ") << path
+                    << QStringLiteral(": a name with a line break or a backslash cannot be a list line\n");
+    }
     return kExitOk;
 }
 

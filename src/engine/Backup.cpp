@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RunFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,14 +19,6 @@
 
 namespace vestrane {
 namespace {
-
-QString StagingFolder(const ProgramFolder& program, const QString& name) {
-    return program.Path() + QStringLiteral("/temp/") + name;
-}
-
-QString RestoreFolder(const ProgramFolder& program, const QString& name) {
-    return program.Path() + QStringLiteral("/temp/restore/") + name;
-}
 
 bool IsOwnArchiver(const QString& archiver) {
     return QFileInfo(archiver).fileName() == QStringLiteral("vestrane-rar");
@@ -98,9 +91,9 @@ QString ArchivePath(const ProgramFolder& program, const QString& name) {
     return program.Path() + QStringLiteral("/back/") + name + QStringLiteral(".rsis");
 }
 
-QStringList AddArguments(const ProgramFolder& program, const QString& name) {
+QStringList AddArguments(const QString& staging, const QString& name) {
     return {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
-            QStringLiteral("back/") + name + QStringLiteral(".rsis"), StagingFolder(program, name) + QStringLiteral("/*")};
+            QStringLiteral("back/") + name + QStringLiteral(".rsis"), staging + QStringLiteral("/*")};
 }
 
 QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QString& destination) {
@@ -110,20 +103,17 @@ QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QS
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
                                  const QString& name, const QStringList& stagedLines, const Work& work) {
     RequireUsableListName(name);
+    RequireUsableFirmware(setup.program, firmware);
     FileSystem& fs = lookup.Fs();
     const auto failed = [&](const QString& detail) {
         return ArchiveOutcome{name, ArchivePath(setup.program, name), ArchiveOutcome::Status::ArchiverFailed, detail};
     };
-    // Copies left by an earlier run that failed would be archived as if
-    // they were current: start from an empty staging folder.
-    const QString staging = StagingFolder(setup.program, name);
+    // A folder of this run alone: nothing another run left or does there
+    // can mix with what is archived now.
+    const RunFolder run(setup.program);
+    const QString staging = run.Path() + u'/' + name;
     std::error_code error;
-    fs.RemoveTree(staging, error);
-    if (error) return failed(QStringLiteral("cannot prepare ") + FailureText(staging, error));
-    if (fs.Stat(staging, error).type != EntryType::Missing && !error)
-        error = std::make_error_code(std::errc::file_exists);
-    if (error || !fs.MakePath(staging, error))
-        return failed(QStringLiteral("cannot prepare ") + FailureText(staging, error));
+    if (!fs.MakePath(staging, error)) return failed(QStringLiteral("cannot create ") + FailureText(staging, error));
 
     // Second names cost nothing, but only our own archiver is known to just
     // remove them afterwards; a RAR archiver's -dw wipes the bytes first,
@@ -150,19 +140,12 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
         if (done) ++staged;
         else unstaged.append(FailureText(resolved->path, error));
     }
-    std::error_code ignored;
-    if (!unstaged.isEmpty()) {
-        // An archive without them would pass for a whole backup.
-        fs.RemoveTree(staging, ignored);
-        return failed(QStringLiteral("could not copy: ") + unstaged.join(QStringLiteral(", ")));
-    }
-    if (staged == 0) {
-        fs.RemoveTree(staging, ignored);
-        return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
-    }
+    // An archive without them would pass for a whole backup.
+    if (!unstaged.isEmpty()) return failed(QStringLiteral("could not copy: ") + unstaged.join(QStringLiteral(", ")));
+    if (staged == 0) return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
     const QString back = setup.program.File(QStringLiteral("back"));
     if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
-    return RunArchiver(setup, name, AddArguments(setup.program, name), ArchiveOutcome::Status::Written, work);
+    return RunArchiver(setup, name, AddArguments(staging, name), ArchiveOutcome::Status::Written, work);
 }
 
 namespace {
@@ -219,6 +202,7 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
 ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
                               const Work& work) {
     RequireUsableListName(name);
+    RequireUsableFirmware(setup.program, firmware);
     const QString archive = ArchivePath(setup.program, name);
     std::error_code error;
     const EntryType archiveType = fs.Stat(archive, error).type;
@@ -236,9 +220,9 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     // Extract aside, then move each file in through the firmware lookup: its
     // folders are matched without regard to case, and no entry of any
     // archive, whichever archiver made it, can land outside the firmware.
-    const QString extracted = RestoreFolder(setup.program, name);
-    fs.RemoveTree(extracted, error);
-    if (error || !fs.MakePath(extracted, error)) {
+    const RunFolder run(setup.program);
+    const QString extracted = run.Path() + QStringLiteral("/x");
+    if (!fs.MakePath(extracted, error)) {
         return {name, archive, ArchiveOutcome::Status::ArchiverFailed,
                 QStringLiteral("cannot create ") + FailureText(extracted, error)};
     }
@@ -283,8 +267,6 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
         for (const QString& folder : created) lookup.NoteCreated(folder, EntryType::Directory);
         if (resolved->type == EntryType::Missing) lookup.NoteCreated(resolved->path, EntryType::File);
     }
-    std::error_code ignored;
-    fs.RemoveTree(extracted, ignored);
     if (!refused.isEmpty() && outcome.Succeeded()) {
         outcome.status = ArchiveOutcome::Status::ArchiverFailed;
         outcome.detail = QStringLiteral("could not put back: ") + refused.join(QStringLiteral(", "));

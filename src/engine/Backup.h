@@ -58,19 +58,22 @@ QString ArchiverPath(const ProgramFolder& program, const QString& executableFold
 /// "back/<name>.rsis" in the program folder.
 QString ArchivePath(const ProgramFolder& program, const QString& name);
 
-/// The argument lists given to the archiver.
-QStringList AddArguments(const ProgramFolder& program, const QString& name);
+/// The argument lists given to the archiver; `staging` is the folder whose
+/// contents are added.
+QStringList AddArguments(const QString& staging, const QString& name);
 QStringList ExtractArguments(const ProgramFolder& program, const QString& name, const QString& destination);
 
 /// The backup step: stages the staged lines' files out of the firmware into
-/// temp/<name> (as second names where the disk allows, else copies), each
-/// under its real name as found on disk, and has the archiver add them to
-/// back/<name>.rsis (which then deletes the staged names).
-/// A copy left from an earlier run is replaced. Lines that leave the
-/// firmware are skipped; missing files are not copied.
+/// <run folder>/<name>, a folder of this run alone under "temp" (see
+/// RunFolder), each under its real name as found on disk, and has the
+/// archiver add them to back/<name>.rsis (which then deletes the staged
+/// names); the run folder goes afterwards. Lines that leave the firmware are
+/// skipped; missing files are not copied. Throws Error for a name that is no
+/// file name and for a firmware folder RequireUsableFirmware refuses.
 ///
 /// A cancel of `work` while the archiver runs stops it (it removes its
 /// unfinished archive): the outcome is Stopped and the archive as it was.
+/// Callers that may run beside another command hold a ProgramFolderLock.
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
                                  const QString& name, const QStringList& stagedLines, const Work& work = {});
 

@@ -49,7 +49,7 @@ bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work) {
+QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work, QStringList* skipped) {
     struct Pending {
         QString path;  // full path, for the file system
         QString line;  // the same folder as a list line
@@ -72,6 +72,11 @@ QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work
         std::vector<Pending> subfolders;
         for (const DirEntry& entry : entries) {
             if (entry.name.startsWith(u'.')) continue;
+            if (entry.name.contains(u'\n') || entry.name.contains(u'\r') || entry.name.contains(u'\\')) {
+                if (skipped != nullptr && (entry.type == EntryType::File || entry.type == EntryType::Directory))
+                    skipped->append(ChildPath(folder.path, entry.name));
+                continue;
+            }
             QString line = folder.line + u'\\' + entry.name;
             if (entry.type == EntryType::File)
                 lines.append(std::move(line));
@@ -159,7 +164,7 @@ CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const Q
     try {
         // The whole scan comes first, so a folder that cannot be read leaves
         // no trace in the program folder.
-        created.listLines = ScanFolderTree(fs, folder, work);
+        created.listLines = ScanFolderTree(fs, folder, work, &created.skipped);
         if (languagePack) created.languageLines = RemoveDuplicateLines(SplitLanguageLines(created.listLines));
 
         for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {

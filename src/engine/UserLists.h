@@ -29,9 +29,15 @@ class ProgramFolder;
 /// Reports each folder as it is read, done of the folders found so far (the
 /// total grows as the walk finds more); never asks to be cancelled.
 ///
+/// A file or folder whose name holds a line break, a carriage return or a
+/// backslash cannot become a list line (it would read as other lines or
+/// other folders): it is left out, and its full path is appended to
+/// `skipped` when given.
+///
 /// Throws Error "Cannot open folder <path>: <reason>" when `root` is not an
 /// existing directory or any folder of the tree cannot be listed.
-QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work = {});
+QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work = {},
+                           QStringList* skipped = nullptr);
 
 /// Whether a list line names a language resource: counting from the end, the
 /// third-last character is "r" and the second-last an ASCII digit, or the
@@ -88,6 +94,9 @@ struct CreatedList {
     std::optional<QString> languagePath;
     QStringList languageLines;
     WorkEnd end;  ///< never cancelled: Create runs to its end once started
+    /// Files and folders left out because their names cannot be list lines
+    /// (see ScanFolderTree), as full native paths.
+    QStringList skipped;
 };
 
 /// Create: checks the name (empty, then the folder text empty, then a name

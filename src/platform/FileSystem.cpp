@@ -4,8 +4,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -38,6 +41,60 @@ QString DecodeName(const char* name) {
 std::filesystem::path StdPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A new file with a short name of fixed length in the folder of `target`,
+// put in place of `target` by Commit and removed otherwise.
+class TempSibling {
+public:
+    explicit TempSibling(const QByteArray& target) : target_(target) {
+        const qsizetype slash = target.lastIndexOf('/');
+        path_ = (slash < 0 ? QByteArray() : target.left(slash + 1)) + ".vst-XXXXXX";
+        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+        if (fd_ < 0) error_ = errno;
+        created_ = fd_ >= 0;
+    }
+    TempSibling(const TempSibling&) = delete;
+    TempSibling& operator=(const TempSibling&) = delete;
+    ~TempSibling() {
+        if (fd_ >= 0) ::close(fd_);
+        if (created_ && !committed_) ::unlink(path_.constData());
+    }
+
+    bool Valid() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    int Error() const { return error_; }
+
+    bool Commit() {
+        const int fd = std::exchange(fd_, -1);
+        if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(path_.constData(), target_.constData()) != 0) {
+            error_ = errno;
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    QByteArray target_;
+    QByteArray path_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool created_ = false;
+    bool committed_ = false;
+};
 
 }  // namespace
 
@@ -133,26 +190,44 @@ bool RealFileSystem::MakePath(const QString& folder, std::error_code& error) {
 bool RealFileSystem::CopyFile(const QString& from, const QString& to, std::error_code& error) {
     // Into a temporary name beside `to`, renamed over it when complete: a
     // failed copy leaves the old file whole, and a link or another hard link
-    // at `to` is replaced, never written through.
-    std::error_code ignored;
-    const auto source = StdPath(from);
-    const auto target = StdPath(to);
-    auto partial = target;
-    partial += ".vestrane-partial";
-    std::filesystem::remove(partial, ignored);
-    if (!std::filesystem::copy_file(source, partial, error)) {
-        if (!error) error = std::make_error_code(std::errc::io_error);
-        std::filesystem::remove(partial, ignored);
+    // at `to` is replaced, never written through. The name is short and of
+    // fixed length, so it fits wherever `to` fits.
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        error = LastError();
         return false;
     }
-    const auto time = std::filesystem::last_write_time(source, ignored);
-    if (!ignored) std::filesystem::last_write_time(partial, time, ignored);
-    std::filesystem::rename(partial, target, error);
-    if (error) {
-        std::filesystem::remove(partial, ignored);
-        return false;
+    struct stat info {};
+    TempSibling temp(QFile::encodeName(to));
+    bool done = ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) && temp.Valid();
+    if (!done) error = temp.Valid() ? std::make_error_code(std::errc::io_error) : std::error_code(temp.Error(), std::generic_category());
+    std::vector<char> buffer(done ? 64 * 1024 : 0);
+    while (done) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = LastError();
+            done = false;
+            break;
+        }
+        done = WriteAll(temp.Fd(), buffer.data(), static_cast<size_t>(got));
+        if (!done) error = LastError();
     }
-    return true;
+    ::close(source);
+    if (done) {
+        const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, info.st_mtim};
+        ::futimens(temp.Fd(), times.data());
+        if (::fchmod(temp.Fd(), info.st_mode & 07777) != 0) {
+            error = LastError();
+            done = false;
+        } else if (!temp.Commit()) {
+            error = std::error_code(temp.Error(), std::generic_category());
+            done = false;
+        }
+    }
+    if (done) error.clear();
+    return done;
 }
 
 bool RealFileSystem::LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) {
@@ -221,6 +296,35 @@ std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder, std::
     if (!fs.List(folder, entries, error)) entries.clear();
     SortEntries(entries);
     return entries;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& reason) {
+    const QByteArray target = QFile::encodeName(path);
+    TempSibling temp(target);
+    if (!temp.Valid()) {
+        reason = QString::fromLocal8Bit(std::strerror(temp.Error()));
+        return false;
+    }
+    // The permissions of the file replaced (not of what a link there points
+    // to); a new file gets the usual ones for a document.
+    struct stat old {};
+    mode_t mode = 0666;
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    if (!WriteAll(temp.Fd(), bytes.constData(), static_cast<size_t>(bytes.size())) || ::fchmod(temp.Fd(), mode) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!temp.Commit()) {
+        reason = QString::fromLocal8Bit(std::strerror(temp.Error()));
+        return false;
+    }
+    return true;
 }
 
 bool DeleteSilently(const QString& path) {

@@ -139,6 +139,13 @@ std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder, std::
 /// Sorts entries as SortedListing does.
 void SortEntries(std::vector<DirEntry>& entries);
 
+/// Writes `bytes` as the whole file `path` on the disk: into a temporary file
+/// with a short name beside it, flushed, then renamed over `path`, so the old
+/// file stays whole on failure and a link at `path` is replaced by the new
+/// file, never written through. An existing file's permissions are kept.
+/// False with `reason` set on failure.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& reason);
+
 /// Removes a file or a folder with everything in it, silently, on the disk.
 /// True on success; false when nothing was there or something stayed.
 bool DeleteSilently(const QString& path);

@@ -76,7 +76,9 @@ ResolvedPath FirmwareLookup::Failure(const QString& path, const std::error_code&
 
 QString FirmwareLookup::RootPath(const QString& firmware) {
     if (firmware.isEmpty()) return {};
-    return QDir::cleanPath(QDir::current().absoluteFilePath(ToNativePath(firmware)));
+    // The folder as the user named it: on this system a backslash in it is
+    // part of a name. Only list lines use backslashes as separators.
+    return QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(firmware)));
 }
 
 const QString& FirmwareLookup::CanonicalRoot(const QString& root) {

@@ -1,11 +1,11 @@
 #include "platform/ListFile.h"
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/Windows1251.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vestrane {
 
@@ -162,19 +162,9 @@ void SaveListFile(const QString& path, const QStringList& lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile file(path);
-    const auto fail = [&path](const QString& reason) {
-        return Error(QStringLiteral("Cannot write list file %1: %2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw fail(reason);
-    }
-    if (!file.commit())
-        throw fail(file.errorString());
+    QString reason;
+    if (!WriteWholeFile(path, bytes, reason))
+        throw Error(QStringLiteral("Cannot write list file %1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 }  // namespace vestrane

@@ -21,7 +21,8 @@ QStringList SplitListLines(const QString& text);
 QStringList LoadListFile(const QString& path);
 
 /// Writes lines as UTF-8 without a mark, CR LF after every line, through a
-/// temporary file that replaces `path` only when complete. Throws Error naming
+/// temporary file that replaces `path` only when complete (a link at `path` is
+/// replaced, never written through). Throws Error naming
 /// the file when it cannot be written; the old file is then left whole.
 void SaveListFile(const QString& path, const QStringList& lines);
 

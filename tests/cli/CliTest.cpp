@@ -30,6 +30,7 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         {QStringLiteral("detect"), QStringLiteral("a"), QStringLiteral("b")},
         {QStringLiteral("frobnicate")},
         {QStringLiteral("--home")},
+        {QStringLiteral("--home"), QString(), QStringLiteral("user-lists")},
         {QStringLiteral("--bogus"), QStringLiteral("detect"), QStringLiteral("x")},
         {QStringLiteral("detect"), QStringLiteral("--bogus"), QStringLiteral("x")},
     };

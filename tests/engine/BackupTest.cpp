@@ -192,9 +192,9 @@ TEST_F(BackupTest, ARarArchiveFromWindowsRestores) {
 
 TEST(ArchiverCommandTest, TheTwoArgumentLists) {
     const ProgramFolder program(QStringLiteral("/opt/vestrane"));
-    EXPECT_EQ(AddArguments(program, QStringLiteral("My Nokia")),
+    EXPECT_EQ(AddArguments(QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia"), QStringLiteral("My Nokia")),
               (QStringList{QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
-                           QStringLiteral("back/My Nokia.rsis"), QStringLiteral("/opt/vestrane/temp/My Nokia/*")}));
+                           QStringLiteral("back/My Nokia.rsis"), QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia/*")}));
     EXPECT_EQ(ExtractArguments(program, QStringLiteral("Calc"), QStringLiteral("/fw")),
               (QStringList{QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/Calc.rsis"), QStringLiteral("/fw")}));
 }
@@ -312,6 +312,68 @@ TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
     EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Stopped);
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_FALSE(QFile::exists(ArchivePath(program, QStringLiteral("Calc"))));
+}
+
+}  // namespace
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+TEST_F(BackupTest, AFirmwareInsideTempOrBackIsRefusedAndKept) {
+    for (const QString& inside : {QStringLiteral("prog/temp/fw"), QStringLiteral("prog/back/fw")}) {
+        tree.CopyIn(firmware, inside);
+        const auto before = Checksums(tree, inside);
+        const ArchiveRunResult backup = Backup(setup, disk, tree.Path(inside), Ticked({34, 2}));
+        const ArchiveRunResult restore = Return(setup, disk, tree.Path(inside), Ticked({34}));
+        for (const ArchiveRunResult* result : {&backup, &restore}) {
+            EXPECT_TRUE(result->end.error.contains(QStringLiteral("inside"))) << inside.toStdString();
+            EXPECT_TRUE(result->archives.empty()) << inside.toStdString();
+        }
+        EXPECT_EQ(Checksums(tree, inside), before);
+    }
+}
+
+TEST_F(BackupTest, ARunRemovesOnlyWhatItMadeInTemp) {
+    // The user's own files, and the folder of a run going on beside this one.
+    tree.Write(QStringLiteral("prog/temp/notes.txt"), "mine");
+    tree.Write(QStringLiteral("prog/temp/Calc/sys/bin/calc.exe"), "mine too");
+    tree.Write(QStringLiteral("prog/temp/vestrane-run-other1/Calc/sys/bin/calc.exe"), "staged by the other run");
+    const QStringList before = tree.Files().filter(QStringLiteral("prog/temp/"));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34, 2})).Succeeded());
+    DeleteAll(Ticked({34, 2}));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34, 2})).Succeeded());
+    EXPECT_EQ(tree.Files().filter(QStringLiteral("prog/temp/")), before);
+    EXPECT_EQ(tree.Read(QStringLiteral("prog/temp/Calc/sys/bin/calc.exe")), QByteArray("mine too"));
+}
+
+TEST_F(BackupTest, ALinkInPlaceOfTempLeadsNothingOutside) {
+    tree.Write(QStringLiteral("outside/Calc/keep.txt"), "precious");
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("prog/temp"))));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    EXPECT_EQ(tree.Files().filter(QStringLiteral("outside/")), QStringList{QStringLiteral("outside/Calc/keep.txt")});
+}
+
+TEST_F(BackupTest, NamesUpToTheSystemLimitComeBack) {
+    // The longest names a folder may hold, and the longest list name whose
+    // archive name still fits.
+    QStringList lines;
+    for (int length : {239, 250, 255}) {
+        const QString name = QString(length - 4, QChar(static_cast<char16_t>(u'a' + length % 26))) + QStringLiteral(".dat");
+        tree.Write(QStringLiteral("fw/data/") + name, QByteArray::number(length));
+        lines.append(QStringLiteral("\\data\\") + name);
+    }
+    const QString list = QString(250, u'L');
+    tree.WriteList(QStringLiteral("prog/MyApp/") + list + QStringLiteral(".txt"), lines);
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    const ArchiveRunResult backup = Backup(setup, disk, firmware, Ticked({}, {list}));
+    ASSERT_TRUE(backup.Succeeded()) << ArchiveMessage(HeldTexts(), backup.archives.front()).toStdString();
+    DeleteAll(Ticked({}, {list}));
+    EXPECT_NE(Checksums(tree, QStringLiteral("fw")), before);
+    const ArchiveRunResult restored = Return(setup, disk, firmware, Ticked({}, {list}));
+    ASSERT_TRUE(restored.Succeeded()) << ArchiveMessage(HeldTexts(), restored.archives.front()).toStdString();
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 }
 
 }  // namespace

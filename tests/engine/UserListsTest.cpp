@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,52 @@ TEST(UserListRemovalTest, ACreatedListIsMeasuredAndDeletedLikeACatalogueApplicat
     EXPECT_EQ(left, (QStringList{QStringLiteral("fw/resource/apps/other.r01"), QStringLiteral("fw/resource/avkon.r01"),
                                  QStringLiteral("fw/resource/avkon.r16"), QStringLiteral("fw/sys/bin/other.exe")}))
         << Show(left);
+}
+
+}  // namespace
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+TEST(CreateUserListNamesTest, NamesThatCannotBeListLinesAreLeftOutAndReported) {
+    test::TempTree tree;
+    tree.MakeDir(QStringLiteral("prog"));
+    const QStringList odd = {QStringLiteral("app2\n\\sys\\bin\\Calcsoft.exe"), QStringLiteral("cr\rname"),
+                             QStringLiteral("back\\slash.txt")};
+    tree.Write(QStringLiteral("app/odd\nfolder/inside.txt"));
+    tree.Write(QStringLiteral("app/sys/plain.txt"));
+    // Written by hand: the tree takes a backslash for a separator.
+    for (const QString& name : odd) test::WriteBytes(tree.Root() + QStringLiteral("/app/sys/") + name, "x");
+    RealFileSystem disk;
+    const CreatedList created = CreateUserList(disk, ProgramFolder(tree.Path(QStringLiteral("prog"))), QStringLiteral("Foo"),
+                                               tree.Path(QStringLiteral("app")), true);
+    EXPECT_EQ(created.listLines, QStringList{QStringLiteral("\\sys\\plain.txt")});
+    EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/Foo.txt")), QByteArray("\\sys\\plain.txt\r\n"));
+    QStringList expected{tree.Path(QStringLiteral("app/odd\nfolder"))};
+    for (const QString& name : odd) expected.append(tree.Root() + QStringLiteral("/app/sys/") + name);
+    QStringList skipped = created.skipped;
+    skipped.sort();
+    expected.sort();
+    EXPECT_EQ(skipped, expected);
+}
+
+TEST(CreateUserListNamesTest, LinksInPlaceOfTheListFilesAreReplacedNotWrittenThrough) {
+    test::TempTree tree;
+    tree.Write(QStringLiteral("app/a.r01"));
+    tree.Write(QStringLiteral("app/b"));
+    tree.Write(QStringLiteral("outside/list.txt"), "keep list");
+    tree.Write(QStringLiteral("outside/lang.txt"), "keep lang");
+    tree.MakeDir(QStringLiteral("prog/MyApp/lang"));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/list.txt")), tree.Path(QStringLiteral("prog/MyApp/Foo.txt"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/lang.txt")), tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt"))));
+    RealFileSystem disk;
+    CreateUserList(disk, ProgramFolder(tree.Path(QStringLiteral("prog"))), QStringLiteral("Foo"), tree.Path(QStringLiteral("app")), true);
+    EXPECT_EQ(tree.Read(QStringLiteral("outside/list.txt")), QByteArray("keep list"));
+    EXPECT_EQ(tree.Read(QStringLiteral("outside/lang.txt")), QByteArray("keep lang"));
+    EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/Foo.txt")), QByteArray("\\b\r\n"));
+    EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/lang/Foo.txt")), QByteArray("\\a\r\n"));
+    EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("prog/MyApp/Foo.txt"))).isSymLink());
 }
 
 }  // namespace

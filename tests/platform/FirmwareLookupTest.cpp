@@ -178,3 +178,25 @@ TEST_F(FirmwareLookupTest, AFolderThatCannotBeReadIsNeverTakenForMissing) {
 
 }  // namespace
 }  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+TEST(FirmwareRootTest, ABackslashInTheFirmwareFolderIsPartOfItsName) {
+    // Only list lines use backslashes as separators; the folder is the
+    // native path the user gave.
+    test::TempTree tree;
+    tree.Write(QStringLiteral("W/fw/x/sys/a.exe"), "another folder");
+    const QString firmware = tree.Path(QStringLiteral("W/")) + QStringLiteral("fw\\x");
+    ASSERT_TRUE(QDir().mkpath(firmware + QStringLiteral("/sys")));
+    test::WriteBytes(firmware + QStringLiteral("/sys/a.exe"), "inside");
+    EXPECT_EQ(FirmwareLookup::RootPath(firmware), firmware);
+    RealFileSystem disk;
+    FirmwareLookup lookup(disk);
+    const auto resolved = lookup.Resolve(firmware, QStringLiteral("\\SYS\\a.exe"));
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ(resolved->path, firmware + QStringLiteral("/sys/a.exe"));
+}
+
+}  // namespace
+}  // namespace vestrane

@@ -231,15 +231,14 @@ TEST_F(IniFileTest, WriteCreatesMissingFile) {
 
 TEST_F(IniFileTest, FailedWriteThrowsAndLeavesFileAndObjectAsTheyWere) {
     // Tests run as root, so permissions stop nothing. A parent that is a
-    // regular file stops the write; so does a name of 250 characters, which
-    // exists but leaves no room for the temporary name beside it.
+    // regular file stops the write.
     WriteBytes(PathOf(u"plain"_s), "x");
     const QString underFile = PathOf(u"plain/config.ini"_s);
     const QString longName = PathOf(QString(246, u'c') + u".ini"_s);
     const QByteArray old("[S]\r\nKey=old\r\n");
     WriteBytes(longName, old);
 
-    for (const QString& path : {underFile, longName}) {
+    for (const QString& path : {underFile}) {
         IniFile ini(path);
         try {
             ini.WriteString(u"S"_s, u"Key"_s, u"new"_s);
@@ -247,9 +246,11 @@ TEST_F(IniFileTest, FailedWriteThrowsAndLeavesFileAndObjectAsTheyWere) {
         } catch (const Error& error) {
             EXPECT_EQ(error.Message(), u"Unable to write to "_s + QDir::toNativeSeparators(path));
         }
-        EXPECT_EQ(ini.ReadString(u"S"_s, u"Key"_s, u"absent"_s), path == longName ? u"old"_s : u"absent"_s);
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"Key"_s, u"absent"_s), u"absent"_s);
     }
-    EXPECT_EQ(ReadBytes(longName), old);
+    // The temporary name beside the file is short: a long name is no failure.
+    IniFile(longName).WriteString(u"S"_s, u"Key"_s, u"new"_s);
+    EXPECT_EQ(ReadBytes(longName), QByteArray("[S]\r\nKey=new\r\n"));
     EXPECT_EQ(ReadBytes(PathOf(u"plain"_s)), QByteArray("x"));
 }
 

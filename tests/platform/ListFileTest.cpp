@@ -187,14 +187,13 @@ TEST_F(ListFileTest, NoLimitOnTheNumberOfLines) {
 
 TEST_F(ListFileTest, FailedSaveThrowsAndLeavesOldFileWhole) {
     // Tests run as root, so permissions stop nothing. A parent that is a
-    // regular file stops the write; so does a name of 250 characters, which
-    // exists but leaves no room for the temporary name beside it.
+    // regular file stops the write.
     WriteBytes(PathOf(u"plain"_s), "x");
     const QString underFile = PathOf(u"plain/list.txt"_s);
     const QString longName = PathOf(QString(250, u'n'));
     WriteBytes(longName, "old\r\n");
 
-    for (const QString& path : {underFile, longName}) {
+    for (const QString& path : {underFile}) {
         try {
             SaveListFile(path, {u"new"_s});
             ADD_FAILURE() << "no error for " << path.toStdString();
@@ -204,8 +203,10 @@ TEST_F(ListFileTest, FailedSaveThrowsAndLeavesOldFileWhole) {
         }
     }
     EXPECT_EQ(ReadBytes(PathOf(u"plain"_s)), QByteArray("x"));
-    EXPECT_EQ(ReadBytes(longName), QByteArray("old\r\n"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "temporary file left behind";
+    // The temporary name beside the file is short: a long name is no failure.
+    SaveListFile(longName, {u"new"_s});
+    EXPECT_EQ(ReadBytes(longName), QByteArray("new\r\n"));
 }
 
 }  // namespace

@@ -440,11 +440,14 @@ void NoteUnfinished(const std::string& path) {
 }
 
 // The new archive is built beside the old one, so that the final rename
-// stays on one file system and replaces the old archive in one step.
+// stays on one file system and replaces the old archive in one step. Its
+// name is short and of fixed length, so it fits wherever the archive's
+// name fits, and the program that keeps the archives knows it for a
+// leftover when a killed run leaves it behind.
 class TempArchive {
 public:
     explicit TempArchive(const fs::path& archive) {
-        std::string pattern = archive.string() + ".tmp-XXXXXX";
+        std::string pattern = (archive.parent_path() / ".vestrane-rar-XXXXXX").string();
         fd_.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
         if (fd_.Valid()) path_ = pattern;
         else error_ = errno;
