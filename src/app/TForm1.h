@@ -2,6 +2,7 @@
 
 #include "app/EngineRunner.h"
 #include "engine/Assembly.h"
+#include "engine/Backup.h"
 #include "engine/HeldTexts.h"
 
 #include <QString>
@@ -69,6 +70,12 @@ public:
 
     // Handlers, named after control and event.
     void ComboBox1Change();
+    void SpeedButton5Click();  ///< Add
+    void SpeedButton3Click();  ///< Clear
+    void Button2Click();       ///< Calculate
+    void SpeedButton4Click();  ///< Delete
+    void Button4Click();       ///< Backup
+    void Button1Click();       ///< Return
     void Button3Click();
     void CheckBox29Click();
     void BitBtn1Click();
@@ -136,6 +143,9 @@ private:
     void BuildPanel8();
     void SetDesignTexts();
     void ApplyColours();
+    /// The boxes for archives that failed or were missing, then "Done", or
+    /// after a stop what was finished before it.
+    void ReportArchives(const ArchiveRunResult& result);
     /// Closing: deletes "temp" in the program folder and ends the program.
     void FormClose();
 

@@ -98,7 +98,9 @@ const std::vector<CommandSpec>& Commands() {
         {QStringLiteral("delete"), Delete,
          u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run] [--json]\n"
          u"      remove the applications' files and print each removed path; with\n"
-         u"      --dry-run print what would go and change nothing\n"},
+         u"      --dry-run print what would go and change nothing; the questions the\n"
+         u"      window asks before adding the settings wizard, the browser or the\n"
+         u"      application update are answered yes\n"},
         {QStringLiteral("backup"), BackupCommand,
          u"  backup FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      archive each application's files into back/NAME.rsis; print each archive\n"},

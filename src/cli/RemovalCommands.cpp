@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "engine/AddQuestions.h"
 #include "engine/Assembly.h"
 #include "engine/HeldTexts.h"
 #include "engine/Removal.h"
@@ -96,7 +97,8 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     FileSystem& fs = dryRun ? *dryRun : static_cast<FileSystem&>(disk);
     FirmwareLookup lookup(fs);
 
-    // Add, with the three questions answered yes, then Delete.
+    // Add, with every question of kAddQuestions answered yes (so their boxes
+    // stay ticked and are collected), then Delete.
     ListAssembler assembler(context.program, lookup, firmware);
     std::vector<ListEntry> deletionList;
     assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);

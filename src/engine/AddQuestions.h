@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/Catalogue.h"
+#include "engine/HeldTexts.h"
+
+#include <QString>
+
+#include <array>
+
+namespace vestrane {
+
+/// A question Add asks before it collects, for an application others depend
+/// on: when `box` is ticked, `text` is put with OK and Cancel, and Cancel
+/// unticks the box, so the application is neither added nor asked about
+/// again. The command line's delete answers every one yes.
+struct AddQuestion {
+    int box;
+    QString HeldTexts::*text;
+};
+
+/// The questions in the order they are asked.
+inline constexpr std::array<AddQuestion, 3> kAddQuestions{{
+    {kSettingsWizardBox, &HeldTexts::deleteSettingsWizard},
+    {kBrowserBox, &HeldTexts::deleteBrowser},
+    {kApplicationUpdateBox, &HeldTexts::deleteApplicationUpdate},
+}};
+
+}  // namespace vestrane

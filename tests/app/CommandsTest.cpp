@@ -1,0 +1,452 @@
+#include "GuiFixture.h"
+
+#include "app/FolderChooser.h"
+#include "app/Messages.h"
+#include "app/TForm1.h"
+#include "dialogs/TForm6.h"
+#include "engine/HeldTexts.h"
+#include "engine/Removal.h"
+#include "lists/TForm3.h"
+#include "lists/TForm5.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+#include <map>
+
+using vestrane::HeldTexts;
+using vestrane::ListEntry;
+using vestrane::Messages;
+using vestrane::TForm1;
+using vestrane::test::GuiFixture;
+
+namespace {
+
+using Answer = Messages::Answer;
+
+QStringList Shown() {
+    QStringList texts;
+    for (const Messages::Shown& shown : Messages::ShownSoFar()) texts.append(shown.text);
+    return texts;
+}
+
+/// Every file under `root` with its bytes, by path relative to `root`.
+std::map<QString, QByteArray> Snapshot(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) files[path.mid(root.size())] = file.readAll();
+    }
+    return files;
+}
+
+/// Every file under `root` by its relative path folded to lower case: list
+/// lines name firmware files without regard to case.
+std::map<QString, QString> FilesByFoldedPath(const QString& root) {
+    std::map<QString, QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(root.size()).toLower()] = path;
+    }
+    return files;
+}
+
+/// The file on disk an entry names, or an empty text.
+QString OnDisk(const std::map<QString, QString>& files, const ListEntry& entry) {
+    QString key = entry.line.toLower();
+    key.replace(u'\\', u'/');
+    const auto found = files.find(key);
+    return found == files.end() ? QString() : found->second;
+}
+
+bool IsRed(const QLabel* label) { return label->palette().color(QPalette::WindowText).red() > 200; }
+bool IsGreen(const QLabel* label) {
+    const QColor colour = label->palette().color(QPalette::WindowText);
+    return colour.green() > 100 && colour.red() < 80;
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addAsksAboutApplicationsOthersNeed_data();
+    void addAsksAboutApplicationsOthersNeed();
+    void addTwiceListsTwiceAndClearEmpties();
+    void addAndCalculateRefuseAnEmptyFirmwareFolder();
+    void calculateShowsWhatTheListedFilesTake();
+    void deleteRemovesListedFilesExtraAndEmptyFolders();
+    void deleteTestsTheListBeforeTheFolder();
+    void backupDeleteReturnRestoresEveryByte();
+    void returnReportsEachMissingArchive();
+    void cancelledBackupKeepsFinishedArchivesOnly();
+    void createAddsAUserListThatAddTakes();
+    void createRefusesMissingOrBadNames_data();
+    void createRefusesMissingOrBadNames();
+    void unreadableListFileEndsTheCommandWithTheCursorRestored();
+};
+
+void CommandsTest::addAsksAboutApplicationsOthersNeed_data() {
+    QTest::addColumn<QList<int>>("answers");  // 1 OK, 0 Cancel: settings wizard, browser, update
+    QTest::newRow("all OK") << QList<int>{1, 1, 1};
+    QTest::newRow("all Cancel") << QList<int>{0, 0, 0};
+    QTest::newRow("OK browser, Cancel the others") << QList<int>{0, 1, 0};
+    QTest::newRow("Cancel browser only") << QList<int>{1, 0, 1};
+}
+
+void CommandsTest::addAsksAboutApplicationsOthersNeed() {
+    QFETCH(QList<int>, answers);
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.SetAllAppChecks(false);
+    const int boxes[] = {3, 36, 30};
+    for (int box : boxes) main.AppBox(box)->setChecked(true);
+    main.AppBox(34)->setChecked(true);  // asked about by nobody
+    Messages::ClearShown();
+    for (int answer : answers) Messages::SetNextAnswer(answer ? Answer::Ok : Answer::Cancel);
+
+    main.SpeedButton5->click();
+    const HeldTexts texts;
+    QCOMPARE(Shown(), (QStringList{texts.deleteSettingsWizard, texts.deleteBrowser, texts.deleteApplicationUpdate}));
+    for (int i = 0; i < 3; ++i) QCOMPARE(main.AppBox(boxes[i])->isChecked(), answers[i] == 1);
+    QVERIFY(main.AppBox(34)->isChecked());
+
+    // Only the kept boxes are asked about next time.
+    Messages::ClearShown();
+    main.SpeedButton5->click();
+    QCOMPARE(Shown().size(), static_cast<qsizetype>(answers.count(1)));
+}
+
+void CommandsTest::addTwiceListsTwiceAndClearEmpties() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    QVERIFY(IsRed(main.Label2) && IsRed(main.Label3));
+
+    // Nothing ticked on an empty list: nothing changes.
+    const QString emptyWord = main.Label2->text();
+    main.SetAllAppChecks(false);
+    main.SpeedButton5->click();
+    QVERIFY(forms.Form6->Entries().empty());
+    QCOMPARE(main.Label2->text(), emptyWord);
+    QVERIFY(IsRed(main.Label2));
+
+    main.AppBox(34)->setChecked(true);
+    main.SpeedButton5->click();
+    const std::vector<ListEntry> once = forms.Form6->Entries();
+    QVERIFY(!once.empty());
+    QVERIFY(IsGreen(main.Label2) && IsGreen(main.Label3));
+    QCOMPARE(main.Label2->text(), HeldTexts().listReady);
+
+    main.SpeedButton5->click();
+    const std::vector<ListEntry>& twice = forms.Form6->Entries();
+    QCOMPARE(twice.size(), once.size() * 2);
+    for (size_t i = 0; i < once.size(); ++i) QCOMPARE(twice[once.size() + i].Text(), once[i].Text());
+
+    main.SpeedButton3->click();
+    QVERIFY(forms.Form6->Entries().empty());
+    QVERIFY(IsRed(main.Label2) && IsRed(main.Label3));
+    QCOMPARE(main.Label2->text(), HeldTexts().listEmptyWord);
+}
+
+void CommandsTest::addAndCalculateRefuseAnEmptyFirmwareFolder() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.Edit1->clear();
+    const QString freed = main.Label4->text();
+    Messages::ClearShown();
+    main.SpeedButton5->click();
+    main.Button2->click();
+    main.Button4->click();
+    main.Button1->click();
+    const QString refusal = HeldTexts().doNotEnterThePath;
+    QCOMPARE(GuiFixture::Errors(), (QStringList{refusal, refusal, refusal, refusal}));
+    QVERIFY(forms.Form6->Entries().empty());
+    QCOMPARE(main.Label4->text(), freed);
+}
+
+void CommandsTest::calculateShowsWhatTheListedFilesTake() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.SpeedButton5->click();  // the same ticks, listed, to count independently
+    const auto onDisk = FilesByFoldedPath(fixture.Firmware());
+    qint64 bytes = 0, files = 0;
+    for (const ListEntry& entry : forms.Form6->Entries()) {
+        const QString path = OnDisk(onDisk, entry);
+        if (!path.isEmpty()) {
+            bytes += QFileInfo(path).size();
+            ++files;
+        }
+    }
+    QVERIFY(files > 0);
+
+    main.Button2->click();
+    QCOMPARE(main.Label4->text(), QStringLiteral("Will be freed: %1 MB")
+                                      .arg(vestrane::FormatMegabytes(bytes, QLocale().decimalPoint())));
+    QCOMPARE(main.Label9->text(), QStringLiteral("Will be removed: %1 files").arg(files));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(GuiFixture::Errors().isEmpty());
+}
+
+void CommandsTest::deleteRemovesListedFilesExtraAndEmptyFolders() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("firmware/Resource/xhtml/help.htm"));  // Help's extra folder
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    QVERIFY(main.AppBox(17)->isChecked());
+    main.SpeedButton5->click();
+    const std::vector<ListEntry> listed = forms.Form6->Entries();
+    auto expected = FilesByFoldedPath(fixture.Firmware());
+    const size_t before = expected.size();
+    for (const ListEntry& entry : listed) {
+        QString key = entry.line.toLower();
+        key.replace(u'\\', u'/');
+        expected.erase(key);
+    }
+    // And whatever lies in the extra folders of the ticked applications.
+    for (const vestrane::ExtraFolder& extra : vestrane::ExtraFolders()) {
+        if (!main.AppBox(extra.box)->isChecked() || (extra.alsoBox != 0 && !main.AppBox(extra.alsoBox)->isChecked()))
+            continue;
+        const QString folder = extra.line.toString().toLower().replace(u'\\', u'/') + u'/';
+        std::erase_if(expected, [&](const auto& file) { return file.first.startsWith(folder); });
+    }
+    QVERIFY(!expected.contains(QStringLiteral("/resource/xhtml/help.htm")));
+    QVERIFY(expected.size() + 10 < before);
+
+    main.CheckBox10->setChecked(true);
+    Messages::ClearShown();
+    main.SpeedButton4->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
+    // Exactly the listed files and the extra folder went.
+    QCOMPARE(FilesByFoldedPath(fixture.Firmware()), expected);
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/xhtml")));
+    // No folder without files is left.
+    QDirIterator folders(fixture.Firmware(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString folder = folders.next();
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(files.hasNext(), qPrintable(folder));
+    }
+    // The list and the indicator stay as they were.
+    QCOMPARE(forms.Form6->Entries().size(), listed.size());
+    QVERIFY(IsGreen(main.Label2));
+}
+
+void CommandsTest::deleteTestsTheListBeforeTheFolder() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    const HeldTexts texts;
+    const QStringList files = fixture.tree.Files();
+    main.Edit1->clear();
+    main.SpeedButton4->click();  // both missing: the list is told
+    QCOMPARE(GuiFixture::Errors(), QStringList{texts.listEmpty});
+
+    main.Edit1->setText(fixture.Firmware());
+    main.SpeedButton5->click();
+    main.Edit1->clear();
+    Messages::ClearShown();
+    main.SpeedButton4->click();
+    QCOMPARE(GuiFixture::Errors(), QStringList{texts.doNotEnterThePath});
+    QCOMPARE(fixture.tree.Files(), files);
+}
+
+void CommandsTest::backupDeleteReturnRestoresEveryByte() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.SetAllAppChecks(false);
+    for (int box : {34, 15, 32}) main.AppBox(box)->setChecked(true);  // Calculator, Notes, Radio
+    const auto before = Snapshot(fixture.Firmware());
+
+    Messages::ClearShown();
+    main.Button4->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    for (const char* name : {"Calc", "Notes", "Radio"})
+        QVERIFY2(fixture.tree.IsFile(QStringLiteral("program/back/%1.rsis").arg(QLatin1String(name))), name);
+    QCOMPARE(Snapshot(fixture.Firmware()), before);  // Backup changes nothing in the firmware
+
+    main.SpeedButton5->click();
+    main.SpeedButton4->click();
+    QVERIFY(Snapshot(fixture.Firmware()).size() < before.size());
+
+    Messages::ClearShown();
+    main.Button1->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QCOMPARE(Snapshot(fixture.Firmware()), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void CommandsTest::returnReportsEachMissingArchive() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.SetAllAppChecks(false);
+    main.AppBox(34)->setChecked(true);
+    main.AppBox(32)->setChecked(true);
+    Messages::ClearShown();
+    main.Button1->click();
+    const HeldTexts texts;
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 3);
+    QVERIFY(shown[0].endsWith(QStringLiteral(".rsis - ") + texts.packageNotFound));
+    QVERIFY(shown[1].endsWith(QStringLiteral(".rsis - ") + texts.packageNotFound));
+    QCOMPARE(shown[2], texts.done);
+    QCOMPARE(GuiFixture::Errors().size(), 2);
+}
+
+void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
+    GuiFixture fixture;
+    // An archiver that packs the first two applications and hangs on the
+    // last, so the cancel lands while an archiver runs.
+    const QString marker = fixture.tree.Path(QStringLiteral("second-started"));
+    fixture.tree.Write(QStringLiteral("hanging-rar"),
+                       QStringLiteral("#!/bin/sh\n"
+                                      "case \"$*\" in *Notes*) touch '%1'; exec sleep 60;; esac\n"
+                                      "exec '%2' \"$@\"\n")
+                           .arg(marker, QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"))
+                           .toUtf8());
+    QFile(fixture.tree.Path(QStringLiteral("hanging-rar"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    fixture.tree.Write(QStringLiteral("program/config.ini"),
+                       QStringLiteral("[KVL-config]\nArchiver=%1\n").arg(fixture.tree.Path(QStringLiteral("hanging-rar"))).toUtf8());
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.SetAllAppChecks(false);
+    for (int box : {34, 15, 32}) main.AppBox(box)->setChecked(true);  // Calculator, Notes, Radio
+
+    QTimer poll;
+    bool pressed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* cancel = qobject_cast<QPushButton*>(
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("ProgressCancel")) : nullptr);
+        if (pressed || cancel == nullptr || !QFileInfo::exists(marker)) return;
+        pressed = true;
+        cancel->click();
+    });
+    poll.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    Messages::ClearShown();
+    main.Button4->click();
+    QVERIFY(pressed);
+    QVERIFY2(clock.elapsed() < 30000, "the hanging archiver was not stopped");
+
+    QCOMPARE(Shown(), QStringList{HeldTexts().stopped + QStringLiteral("\nCalc, Radio")});
+    QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
+    QStringList left = fixture.tree.Files().filter(QRegularExpression(QStringLiteral("^program/(back|temp)/")));
+    QCOMPARE(left, (QStringList{QStringLiteral("program/back/Calc.rsis"), QStringLiteral("program/back/Radio.rsis")}));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void CommandsTest::createAddsAUserListThatAddTakes() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("mine/sys/bin/mine.exe"));
+    fixture.tree.Write(QStringLiteral("mine/resource/apps/mine.r01"));
+    fixture.tree.Write(QStringLiteral("firmware/sys/bin/mine.exe"));
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    forms.Form5->Edit1->setText(QStringLiteral("Mine"));
+    forms.Form5->FolderFind->setText(fixture.tree.Path(QStringLiteral("mine")));
+    Messages::ClearShown();
+    forms.Form5->Button1->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().newListIsReady});
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/MyApp/Mine.txt")));
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/MyApp/lang/Mine.txt")));
+    QListWidget* list = forms.Form3->CheckListBox1;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Mine"));
+
+    list->item(0)->setCheckState(Qt::Checked);
+    forms.Form1->SetAllAppChecks(false);
+    forms.Form1->SpeedButton5->click();
+    QStringList listed;
+    for (const ListEntry& entry : forms.Form6->Entries()) listed.append(entry.Text());
+    QVERIFY2(listed.contains(fixture.Firmware() + QStringLiteral("\\sys\\bin\\mine.exe")), qPrintable(listed.join(u',')));
+
+    // A second Create of the same name adds no second item and keeps the tick.
+    forms.Form5->Button1->click();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+}
+
+void CommandsTest::createRefusesMissingOrBadNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<QString>("message");
+    const HeldTexts texts;
+    QTest::newRow("no name") << QString() << true << texts.noNameForTheList;
+    QTest::newRow("no folder") << QStringLiteral("Mine") << false << texts.noPathToYourFiles;
+    QTest::newRow("no name and no folder") << QString() << false << texts.noNameForTheList;
+    QTest::newRow("a path as name") << QStringLiteral("../outside") << true << texts.badNameForTheList;
+}
+
+void CommandsTest::createRefusesMissingOrBadNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, withFolder);
+    QFETCH(QString, message);
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("mine/sys/bin/mine.exe"));
+    auto& forms = fixture.Create();
+    forms.Form5->Edit1->setText(name);
+    forms.Form5->FolderFind->setText(withFolder ? fixture.tree.Path(QStringLiteral("mine")) : QString());
+    forms.Form5->Button1->click();
+    QCOMPARE(GuiFixture::Errors(), QStringList{message});
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("program/MyApp")));
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("outside.txt")));
+    QCOMPARE(forms.Form3->CheckListBox1->count(), 0);
+}
+
+void CommandsTest::unreadableListFileEndsTheCommandWithTheCursorRestored() {
+    GuiFixture fixture;
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.Button2->click();
+    const QString freed = main.Label4->text();
+    QVERIFY(QFile::remove(fixture.tree.Path(QStringLiteral("program/SISDel/Calc.txt"))));
+    Messages::ClearShown();
+    main.Button2->click();
+    main.SpeedButton5->click();
+    const QStringList errors = GuiFixture::Errors();
+    QCOMPARE(errors.size(), 2);
+    for (const QString& error : errors) QVERIFY2(error.contains(QStringLiteral("Calc.txt")), qPrintable(error));
+    QCOMPARE(main.Label4->text(), freed);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // What Add collected before the failure stays listed; the indicator is left as it was.
+    QVERIFY(!forms.Form6->Entries().empty());
+    QVERIFY(IsRed(main.Label2));
+}
+
+QTEST_MAIN(CommandsTest)
+#include "CommandsTest.moc"
