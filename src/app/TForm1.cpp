@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/RunFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +36,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace vestrane {
@@ -461,6 +464,12 @@ void TForm1::FormClose() {
     // A settings file that cannot be written is reported; the close goes on.
     SaveSettings(forms_);
     Guarded(this, [&] {
+        std::optional<ProgramFolderLock> lock;
+        try {
+            lock.emplace(forms_.program, std::chrono::milliseconds(0));
+        } catch (const Error&) {
+            return;  // another program is working there: its "temp" stays
+        }
         // Its result is not examined: a missing folder is nothing to report.
         DeleteSilently(forms_.program.File(QStringLiteral("temp")));
     });

@@ -17,6 +17,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/RunFolder.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -155,6 +156,9 @@ void TForm1::Button4Click() {
         const ArchiveSetup setup{forms_.program, ArchiverPath(forms_.program, forms_.executables)};
         const ArchiveRunResult result =
             runner_.Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                // Another program on the same folder must not work in "temp"
+                // and "back" meanwhile.
+                const ProgramFolderLock lock(setup.program);
                 RealFileSystem fs;
                 return Backup(setup, fs, firmware, selection, work);
             });
@@ -173,6 +177,7 @@ void TForm1::Button1Click() {
         const ArchiveSetup setup{forms_.program, ArchiverPath(forms_.program, forms_.executables)};
         const ArchiveRunResult result =
             runner_.Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                const ProgramFolderLock lock(setup.program);
                 RealFileSystem fs;
                 return Return(setup, fs, firmware, selection, work);
             });

@@ -9,6 +9,7 @@
 #include "lists/TForm3.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/RunFolder.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -90,6 +91,8 @@ void TForm5::Button1Click() {
         const ProgramFolder& program = forms_.program;
         const CreatedList created = main.Runner().Run(
             QStringLiteral("Creating the list %1").arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                // Another program on the same folder must not write there meanwhile.
+                const ProgramFolderLock lock(program);
                 RealFileSystem fs;
                 return CreateUserList(fs, program, name, folder, languagePack, work);
             });

@@ -8,6 +8,7 @@
 #include "engine/Removal.h"
 #include "lists/TForm3.h"
 #include "lists/TForm5.h"
+#include "platform/RunFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void backupDeleteReturnRestoresEveryByte();
     void returnReportsEachMissingArchive();
     void cancelledBackupKeepsFinishedArchivesOnly();
+    void anotherProgramInTheFolderIsWaitedForNotWorkedBeside();
     void createAddsAUserListThatAddTakes();
     void createRefusesMissingOrBadNames_data();
     void createRefusesMissingOrBadNames();
@@ -367,6 +369,36 @@ void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
     QStringList left = fixture.tree.Files().filter(QRegularExpression(QStringLiteral("^program/(back|temp)/")));
     QCOMPARE(left, (QStringList{QStringLiteral("program/back/Calc.rsis"), QStringLiteral("program/back/Radio.rsis")}));
     QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void CommandsTest::anotherProgramInTheFolderIsWaitedForNotWorkedBeside() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/temp/other/work.bin"));
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    main.SetAllAppChecks(false);
+    main.AppBox(34)->setChecked(true);
+    {
+        // Another program (the command line, say) working in the folder.
+        const vestrane::ProgramFolderLock other(forms.program);
+        Messages::ClearShown();
+        main.Button4->click();
+        const QStringList errors = GuiFixture::Errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(fixture.Program()), qPrintable(errors[0]));
+        QVERIFY(!fixture.tree.Exists(QStringLiteral("program/back")));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // Closing leaves the other program's work alone.
+        QVERIFY(main.close());
+        QVERIFY(fixture.tree.IsFile(QStringLiteral("program/temp/other/work.bin")));
+    }
+    // Once it is done, Backup goes ahead.
+    Messages::ClearShown();
+    main.Button4->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/back/Calc.rsis")));
 }
 
 void CommandsTest::createAddsAUserListThatAddTakes() {
