@@ -29,8 +29,11 @@ ArchiveContents ReadBackArchive(const QString& archive) {
     for (const std::string& message : checked.messages) problems.append(QString::fromStdString(message));
     contents.error = problems.join(QStringLiteral("; "));
     if (!checked.Succeeded() && contents.error.isEmpty()) contents.error = archive + QStringLiteral(": cannot be read back");
-    for (const archiver::CheckedEntry& entry : checked.files)
-        contents.files.insert(QString::fromStdString(entry.name), {entry.size, entry.crc});
+    for (const archiver::CheckedEntry& entry : checked.files) {
+        const QString name = QString::fromStdString(entry.name);
+        contents.files.insert(name, {entry.size, entry.crc});
+        contents.order.append(name);
+    }
     return contents;
 }
 

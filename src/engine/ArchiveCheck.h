@@ -34,6 +34,7 @@ std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::e
 /// cannot be opened or holds nothing).
 struct ArchiveContents {
     QHash<QString, FileDigest> files;
+    QStringList order;  ///< the file entries' names in archive order
     QString error;
 
     bool Readable() const { return error.isEmpty(); }

@@ -32,9 +32,8 @@ void ListAssembler::AddListFile(const QString& path, ListTarget target, std::vec
     for (const QString& line : lines) list.push_back({firmware_, line});
 }
 
-void ListAssembler::AddLanguageVariants(const QString& base, ListTarget target, std::vector<ListEntry>& list,
+void ListAssembler::AddLanguageVariants(const QString& path, ListTarget target, std::vector<ListEntry>& list,
                                         QStringList& staged) {
-    const QString path = base + QStringLiteral(".txt");
     if (!QFileInfo(path).isFile() || Languages().isEmpty()) return;
     const QStringList lines = LoadListFile(path);
     for (const QString& code : Languages()) {
@@ -59,16 +58,14 @@ void ListAssembler::CollectCheckedApps(const Selection& selection, ListTarget ta
         const QString base = entry.base.toString();
         AddListFile(program_.CatalogueList(base), target, list, staged);
         if (entry.hasLanguageList) {
-            const QString languageList = program_.CatalogueLanguageList(base);
-            AddLanguageVariants(languageList.left(languageList.size() - 4), target, list, staged);
+            AddLanguageVariants(program_.CatalogueLanguageList(base), target, list, staged);
         }
         handOver(base);
     }
     for (const QString& name : selection.userLists) {
         RequireUsableListName(name);
         AddListFile(program_.UserList(name), target, list, staged);
-        const QString languageList = program_.UserLanguageList(name);
-        AddLanguageVariants(languageList.left(languageList.size() - 4), target, list, staged);
+        AddLanguageVariants(program_.UserLanguageList(name), target, list, staged);
         handOver(name);
     }
 }

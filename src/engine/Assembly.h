@@ -58,10 +58,10 @@ public:
     /// `staged` (target 3).
     void AddListFile(const QString& path, ListTarget target, std::vector<ListEntry>& list, QStringList& staged);
 
-    /// The language variants of one language list file (path without
-    /// ".txt") for every language present in the firmware, appended like
-    /// AddListFile's lines. A missing file adds nothing.
-    void AddLanguageVariants(const QString& base, ListTarget target, std::vector<ListEntry>& list, QStringList& staged);
+    /// The language variants of one language list file for every language
+    /// present in the firmware, appended like AddListFile's lines. A missing
+    /// file adds nothing.
+    void AddLanguageVariants(const QString& path, ListTarget target, std::vector<ListEntry>& list, QStringList& staged);
 
 private:
     const QStringList& Languages();

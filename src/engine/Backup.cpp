@@ -68,6 +68,28 @@ bool CollectFiles(FileSystem& fs, const QString& folder, const QString& relative
     return true;
 }
 
+// Where the archiver extracts an entry: its name with "/" separators and
+// without empty or "." components.
+QString ExtractedName(const QString& entry) {
+    QString name = entry;
+    name.replace(u'\\', u'/');
+    QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return parts.join(u'/');
+}
+
+// Puts extracted files in the order of their entries in the archive, so of
+// two entries for one firmware file (names differing only in case, from
+// backups made before and after its folders were renamed) the later added
+// is put back last and wins. Files the archive does not name go last.
+void SortInArchiveOrder(QStringList& files, const QStringList& order) {
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < order.size(); ++i) position.insert(ExtractedName(order.at(i)), i);
+    std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) {
+        return position.value(a, order.size()) < position.value(b, order.size());
+    });
+}
+
 }  // namespace
 
 bool ArchiveRunResult::Succeeded() const {
@@ -88,16 +110,26 @@ QString ArchiverPath(const ProgramFolder& program, const QString& executableFold
 }
 
 QString ArchivePath(const ProgramFolder& program, const QString& name) {
-    return program.Path() + QStringLiteral("/back/") + name + QStringLiteral(".rsis");
+    return program.File(QStringLiteral("back/") + name + QStringLiteral(".rsis"));
 }
 
-QStringList AddArguments(const QString& staging, const QString& name) {
+namespace {
+
+// The archive as the archiver, started in the program folder, is told it:
+// "back/NAME.rsis", spelt as on disk when it exists in another letter case.
+QString ArchiveArgument(const ProgramFolder& program, const QString& name) {
+    return ArchivePath(program, name).mid(program.Path().size() + 1);
+}
+
+}  // namespace
+
+QStringList AddArguments(const ProgramFolder& program, const QString& staging, const QString& name) {
     return {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
-            QStringLiteral("back/") + name + QStringLiteral(".rsis"), staging + QStringLiteral("/*")};
+            ArchiveArgument(program, name), staging + QStringLiteral("/*")};
 }
 
-QStringList ExtractArguments(const ProgramFolder&, const QString& name, const QString& destination) {
-    return {QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/") + name + QStringLiteral(".rsis"), destination};
+QStringList ExtractArguments(const ProgramFolder& program, const QString& name, const QString& destination) {
+    return {QStringLiteral("x"), QStringLiteral("-o+"), ArchiveArgument(program, name), destination};
 }
 
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
@@ -145,7 +177,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
     if (staged == 0) return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
     const QString back = setup.program.File(QStringLiteral("back"));
     if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
-    return RunArchiver(setup, name, AddArguments(staging, name), ArchiveOutcome::Status::Written, work);
+    return RunArchiver(setup, name, AddArguments(setup.program, staging, name), ArchiveOutcome::Status::Written, work);
 }
 
 namespace {
@@ -238,6 +270,7 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     QString unlisted;
     QStringList refused;
     if (!CollectFiles(fs, extracted, QString(), files, unlisted)) refused.append(unlisted);
+    SortInArchiveOrder(files, contents.order);
     FirmwareLookup lookup(fs);
     const QString root = FirmwareLookup::RootPath(firmware);
     for (const QString& file : files) {

@@ -60,7 +60,7 @@ QString ArchivePath(const ProgramFolder& program, const QString& name);
 
 /// The argument lists given to the archiver; `staging` is the folder whose
 /// contents are added.
-QStringList AddArguments(const QString& staging, const QString& name);
+QStringList AddArguments(const ProgramFolder& program, const QString& staging, const QString& name);
 QStringList ExtractArguments(const ProgramFolder& program, const QString& name, const QString& destination);
 
 /// The backup step: stages the staged lines' files out of the firmware into

@@ -173,7 +173,7 @@ QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program) {
 }
 
 QString LanguageFilePath(const ProgramFolder& program, const QString& name) {
-    return program.ProgramPath() + QStringLiteral("/lang/") + name + QStringLiteral(".lng");
+    return program.File(QStringLiteral("lang/") + name + QStringLiteral(".lng"));
 }
 
 void WalkLanguagePass(const IniFile& file, HeldTexts& held,

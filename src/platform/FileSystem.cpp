@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/NameCase.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -285,10 +287,8 @@ bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByt
 }
 
 void SortEntries(std::vector<DirEntry>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a.name < b.name;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return FileNameLess(a.name, b.name); });
 }
 
 std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder, std::error_code& error) {

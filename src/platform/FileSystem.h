@@ -130,9 +130,9 @@ protected:
     FileSystem& inner_;
 };
 
-/// The entries of a folder sorted by name without regard to case (ties in
-/// exact order), as the firmware's home file systems return them, so results
-/// come out the same on every machine. Empty with `error` set when the folder
+/// The entries of a folder in the order the firmware's home file systems
+/// return them (FileNameLess: by upper-cased code units), so results come out
+/// the same on every machine. Empty with `error` set when the folder
 /// cannot be listed whole.
 std::vector<DirEntry> SortedListing(FileSystem& fs, const QString& folder, std::error_code& error);
 

@@ -1,5 +1,6 @@
 #include "platform/FirmwareLookup.h"
 
+#include "platform/NameCase.h"
 #include "platform/PathText.h"
 
 #include <QDir>
@@ -15,33 +16,6 @@ bool IsInside(const QString& path, const QString& root) {
     if (path == root) return true;
     if (root == QStringLiteral("/")) return path.startsWith(root);
     return path.startsWith(root) && path.at(root.size()) == u'/';
-}
-
-// Names match when their code units match after folding one by one; plain
-// ASCII, nearly all of a firmware, skips the general Unicode folding.
-inline char16_t FoldUnit(char16_t c) {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    return QChar(c).toCaseFolded().unicode();
-}
-
-size_t FoldedHash(QStringView name) {
-    // FNV-1a over the folded code units.
-    size_t hash = 14695981039346656037ULL;
-    for (QChar c : name) {
-        hash ^= FoldUnit(c.unicode());
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-bool SameFolded(QStringView a, QStringView b) {
-    if (a.size() != b.size()) return false;
-    const QChar* x = a.data();
-    const QChar* y = b.data();
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (x[i] != y[i] && FoldUnit(x[i].unicode()) != FoldUnit(y[i].unicode())) return false;
-    }
-    return true;
 }
 
 size_t BucketCount(size_t entries) {
@@ -122,7 +96,7 @@ bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
 
 qsizetype FirmwareLookup::Listing::FindExact(const QString& name) const {
     if (heads.empty()) return -1;
-    const size_t hash = FoldedHash(name);
+    const size_t hash = FileNameHash(name);
     for (qsizetype i = heads[hash & (heads.size() - 1)]; i >= 0; i = chain[static_cast<size_t>(i)]) {
         if (hashes[static_cast<size_t>(i)] == hash && entries[static_cast<size_t>(i)].name == name) return i;
     }
@@ -146,7 +120,7 @@ FirmwareLookup::Listing& FirmwareLookup::ListingOf(const QString& folder) {
     listing.chain.assign(count, -1);
     // Entries go in back to front, so each bucket chains in listing order.
     for (size_t i = count; i-- > 0;) {
-        const size_t hash = FoldedHash(listing.entries[i].name);
+        const size_t hash = FileNameHash(listing.entries[i].name);
         listing.hashes[i] = hash;
         qsizetype& head = listing.heads[hash & mask];
         listing.chain[i] = head;
@@ -160,11 +134,11 @@ std::vector<DirEntry*> FirmwareLookup::Candidates(Listing& listing, const QStrin
     // not hang on the listing order.
     std::vector<DirEntry*> found;
     if (listing.heads.empty()) return found;
-    const size_t hash = FoldedHash(name);
+    const size_t hash = FileNameHash(name);
     for (qsizetype i = listing.heads[hash & (listing.heads.size() - 1)]; i >= 0; i = listing.chain[static_cast<size_t>(i)]) {
         DirEntry& entry = listing.entries[static_cast<size_t>(i)];
         if (listing.hashes[static_cast<size_t>(i)] == hash && entry.type != EntryType::Missing &&
-            SameFolded(entry.name, name))
+            SameFileName(entry.name, name))
             found.push_back(&entry);
     }
     if (found.size() > 1) {
@@ -180,6 +154,11 @@ std::vector<DirEntry*> FirmwareLookup::Candidates(Listing& listing, const QStrin
 std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, const QString& line) {
     const QString& root = Root(firmware);
     if (root.isEmpty()) return std::nullopt;
+
+    // The joining rule is plain concatenation: without a separator between
+    // them, folder and line make a name beside the firmware folder.
+    const auto isSeparator = [](QChar c) { return c == u'\\' || c == u'/'; };
+    if (!line.isEmpty() && !isSeparator(line.front()) && !isSeparator(firmware.back())) return std::nullopt;
 
     const QString native = ToNativePath(line);
     // The exact spelling wins when it names a file: one call, no listing, as
@@ -204,7 +183,11 @@ std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, con
         }
         parts.append(part);
     }
-    return ResolveFrom(root, ResolvedPath{root, EntryType::Directory, -1, {}}, parts, 0);
+    std::optional<ResolvedPath> resolved = ResolveFrom(root, ResolvedPath{root, EntryType::Directory, -1, {}}, parts, 0);
+    // "\sys\bin\a.exe\" asks for a folder: a file of that name is not it.
+    if (resolved && !resolved->Failed() && native.endsWith(u'/') && resolved->type != EntryType::Directory)
+        resolved->type = EntryType::Missing;
+    return resolved;
 }
 
 std::optional<ResolvedPath> FirmwareLookup::ResolveFrom(const QString& root, const ResolvedPath& sofar,

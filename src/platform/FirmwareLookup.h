@@ -31,8 +31,13 @@ struct ResolvedPath {
 
 /// Matches firmware paths to what exists, without regard to case, component
 /// by component: firmware folders come from FAT and NTFS images, where
-/// \Resource\xhtml and \resource\avkon.r01 lie in the same folder. An exact
-/// match wins when both spellings exist.
+/// \Resource\xhtml and \resource\avkon.r01 lie in the same folder. Names
+/// compare as SameFileName says (trailing dots and blanks aside, letters
+/// upper-cased unit by unit). An exact match wins when both spellings exist.
+///
+/// A line is joined to the firmware folder as text: one without a leading
+/// backslash names a path beside the firmware folder ("fw" + "x" is "fwx"),
+/// which leads out. A line ending in a separator names a folder only.
 ///
 /// A path spelt exactly as on disk costs one stat. Otherwise folder
 /// listings do the matching; they are cached for the life of the object (one
@@ -76,12 +81,12 @@ public:
     void NoteCreated(const QString& path, EntryType type);
 
 private:
-    // A folder's entries with a hash index on the case-folded name, kept in
-    // flat arrays: no folded copy of any name is made, so a listing of
+    // A folder's entries with a hash index on the name as SameFileName
+    // compares it, kept in flat arrays: no folded copy of any name is made, so a listing of
     // thousands of entries costs a few allocations, not thousands.
     struct Listing {
         std::vector<DirEntry> entries;  // listing order
-        std::vector<size_t> hashes;     // folded hash of each entry
+        std::vector<size_t> hashes;     // FileNameHash of each entry
         std::vector<qsizetype> heads;   // first entry of each bucket, -1 when none
         std::vector<qsizetype> chain;   // next entry of the same bucket, -1 at the end
 

@@ -1,5 +1,6 @@
 #include "platform/ProgramFolder.h"
 
+#include "platform/NameCase.h"
 #include "platform/PathText.h"
 
 #include <QDir>
@@ -13,6 +14,23 @@
 #include <utility>
 
 namespace vestrane {
+namespace {
+
+// The entry of `folder` that `name` stands for without regard to case: the
+// first in enumeration order, so the choice never hangs on the disk. Empty
+// when there is none, or when the folder cannot be listed: the caller then
+// keeps the spelling it was given, and opening that tells the reason.
+QString MatchIn(const QString& folder, const QString& name) {
+    QString best;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& entry : entries) {
+        if (SameFileName(entry, name) && (best.isEmpty() || FileNameLess(entry, best))) best = entry;
+    }
+    return best;
+}
+
+}  // namespace
 
 namespace {
 
@@ -59,23 +77,43 @@ QString ProgramFolder::File(const QString& relative) const {
     const QString first = path.section(u'/', 0, 0, QString::SectionSkipEmpty);
     const auto is = [&first](const char16_t* name) { return first.compare(QStringView(name), Qt::CaseInsensitive) == 0; };
     const QString& root = is(u"SISDel") || is(u"lang") ? program_ : is(u"config.ini") ? config_ : data_;
-    return QDir::cleanPath(root + u'/' + path);
+    const QString spelt = QDir::cleanPath(root + u'/' + path);
+    // The data beside the program comes from a case-blind platform: lists
+    // saved as "MyApp/Mine.TXT" or a folder called "sisdel" are still ours.
+    if (QFileInfo::exists(spelt) || !spelt.startsWith(root + u'/')) return spelt;
+    const QStringList parts = spelt.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    QString found = root;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        QString next = found + u'/' + part;
+        if (!QFileInfo::exists(next)) {
+            const QString match = MatchIn(found, part);
+            if (match.isEmpty()) {
+                // Nothing of that name: the rest as it was spelt.
+                for (qsizetype j = i + 1; j < parts.size(); ++j) next += u'/' + parts.at(j);
+                return next;
+            }
+            next = found + u'/' + match;
+        }
+        found = std::move(next);
+    }
+    return found;
 }
 
 QString ProgramFolder::CatalogueList(const QString& base) const {
-    return program_ + QStringLiteral("/SISDel/") + base + QStringLiteral(".txt");
+    return File(QStringLiteral("SISDel/") + base + QStringLiteral(".txt"));
 }
 
 QString ProgramFolder::CatalogueLanguageList(const QString& base) const {
-    return program_ + QStringLiteral("/SISDel/lang/") + base + QStringLiteral(".txt");
+    return File(QStringLiteral("SISDel/lang/") + base + QStringLiteral(".txt"));
 }
 
 QString ProgramFolder::UserList(const QString& name) const {
-    return data_ + QStringLiteral("/MyApp/") + name + QStringLiteral(".txt");
+    return File(QStringLiteral("MyApp/") + name + QStringLiteral(".txt"));
 }
 
 QString ProgramFolder::UserLanguageList(const QString& name) const {
-    return data_ + QStringLiteral("/MyApp/lang/") + name + QStringLiteral(".txt");
+    return File(QStringLiteral("MyApp/lang/") + name + QStringLiteral(".txt"));
 }
 
 }  // namespace vestrane

@@ -40,7 +40,9 @@ public:
 
     /// `relative` (backslashes or slashes) in the folder it belongs to:
     /// SISDel and lang in the program folder, config.ini beside the other
-    /// settings, everything else in Path().
+    /// settings, everything else in Path(). Each component is found
+    /// whatever its letter case (the exact spelling first); what does not
+    /// exist yet keeps the spelling given.
     QString File(const QString& relative) const;
 
     QString CatalogueList(const QString& base) const;          ///< SISDel/<base>.txt

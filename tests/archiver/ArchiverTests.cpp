@@ -194,6 +194,20 @@ TEST_F(ArchiverTest, AddingToAnArchiveKeepsOldEntriesAndReplacesSameNames) {
         << "no temporary file is left beside the archive";
 }
 
+TEST_F(ArchiverTest, AddingReplacesAnEntryWhoseNameDiffersOnlyInCase) {
+    // The application's folders changed letter case between two backups.
+    Stage({{"SYS/bin/app.exe", "old"}, {"SYS/bin/other.dll", "kept"}});
+    ASSERT_EQ(Add().exitCode, 0);
+    Stage({{"sys/BIN/App.exe", "new"}});
+    const ToolRun second = Add();
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+
+    std::vector<std::string> names = Names(ListArchive(Archive()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SYS/bin/other.dll", "sys/", "sys/BIN/", "sys/BIN/App.exe"}));
+    EXPECT_EQ(FileContents(ListArchive(Archive()))["sys/BIN/App.exe"], "new");
+}
+
 TEST_F(ArchiverTest, AStopWhileAddingRemovesThePartialArchiveAndKeepsTheOldOneAndTheStagedFiles) {
     Stage({{"old.txt", "old"}});
     ASSERT_EQ(Add().exitCode, 0);

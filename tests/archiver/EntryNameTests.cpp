@@ -45,6 +45,18 @@ TEST(CheckEntryName, SplitsGoodNamesAndRefusesThoseThatCouldLeaveTheFolder) {
     }
 }
 
+TEST(CaseBlindKey, UpperCasesEachUtf16UnitAndNothingMore) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"sys/Bin/calc.exe", "SYS/BIN/CALC.EXE"},
+        {"ресурсы/ёлка", "РЕСУРСЫ/ЁЛКА"},
+        {"straße", "STRAßE"},          // no full case mapping: ß is not SS
+        {"ſys/bın", "ſYS/BıN"},        // long s and dotless i never become ASCII letters
+        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\xA8"},  // beyond one UTF-16 unit: kept
+        {"raw\xE9name", "RAW\xE9NAME"},           // not UTF-8: the byte kept
+    };
+    for (const auto& [name, key] : cases) EXPECT_EQ(CaseBlindKey(name), key) << name;
+}
+
 TEST(IsValidUtf8, TellsWellFormedNamesFromRawBytes) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"", true},

@@ -42,6 +42,23 @@ TEST_F(UserListCliTest, CreateListWritesIntoTheHomeFolderAndUserListsNamesTheLis
     EXPECT_EQ(run.out, QStringLiteral("Alpha\nBeta\n"));
 }
 
+TEST_F(UserListCliTest, AListOfferedUnderAnyLetterCaseIsUsable) {
+    // Saved on a case-blind system: folder and extension spelt otherwise.
+    tree.WriteList(QStringLiteral("home/myapp/Mine.TXT"), {QStringLiteral("\\sys\\bin\\mine.exe")});
+    tree.WriteList(QStringLiteral("home/myapp/LANG/mine.Txt"), {QStringLiteral("\\resource\\apps\\mine")});
+    tree.Write(QStringLiteral("fw/resource/avkon.r01"));
+    tree.Write(QStringLiteral("fw/sys/bin/mine.exe"), "12345");
+    tree.Write(QStringLiteral("fw/resource/apps/mine.r01"), "123");
+    const QString fw = tree.Path(QStringLiteral("fw"));
+
+    CliRun run = Run({QStringLiteral("user-lists")});
+    EXPECT_EQ(run.out, QStringLiteral("Mine\n"));
+    run = Run({QStringLiteral("list"), fw, QStringLiteral("--user-lists"), QStringLiteral("Mine")});
+    EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_EQ(run.Lines(), (QStringList{fw + QStringLiteral("\\sys\\bin\\mine.exe"),
+                                        fw + QStringLiteral("\\resource\\apps\\mine.r01")}));
+}
+
 TEST_F(UserListCliTest, RefusalsAndFailuresExitWithOneAndWriteNothing) {
     tree.Write(QStringLiteral("app/a"));
     const QString app = tree.Path(QStringLiteral("app"));

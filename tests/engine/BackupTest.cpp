@@ -16,6 +16,8 @@
 
 #include <QThread>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -37,6 +39,25 @@ QMap<QString, QByteArray> Checksums(const TempTree& tree, const QString& under) 
             sums.insert(file, QCryptographicHash::hash(tree.Read(file), QCryptographicHash::Sha256).toHex());
     }
     return sums;
+}
+
+/// A zip archive holding `entries` (name, bytes) in the order given.
+void WriteZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+    archive* zip = archive_write_new();
+    ASSERT_EQ(archive_write_set_format_zip(zip), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(zip, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const auto& [name, bytes] : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, bytes.size());
+        EXPECT_EQ(archive_write_header(zip, entry), ARCHIVE_OK);
+        EXPECT_EQ(archive_write_data(zip, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+        archive_entry_free(entry);
+    }
+    EXPECT_EQ(archive_write_close(zip), ARCHIVE_OK);
+    archive_write_free(zip);
 }
 
 class BackupTest : public ::testing::Test {
@@ -177,6 +198,22 @@ TEST_F(BackupTest, NothingIsPutBackOutsideTheFirmware) {
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")));  // the rest came back
 }
 
+TEST_F(BackupTest, ReturnAppliesEntriesInArchiveOrderTheLaterWinning) {
+    // One file under two spellings, as backups before and after its folders
+    // changed case left it: the entry added later holds the newer bytes.
+    const std::vector<std::pair<QByteArray, QByteArray>> orders[] = {
+        {{"sys/bin/calc.exe", "older"}, {"SYS/BIN/calc.exe", "newer"}},
+        {{"SYS/BIN/calc.exe", "older"}, {"sys/bin/calc.exe", "newer"}},
+    };
+    tree.MakeDir(QStringLiteral("prog/back"));
+    for (const auto& entries : orders) {
+        WriteZip(tree.Path(QStringLiteral("prog/back/Calc.rsis")), entries);
+        const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+        ASSERT_TRUE(result.Succeeded()) << ArchiveMessage(HeldTexts(), result.archives.front()).toStdString();
+        EXPECT_EQ(tree.Read(QStringLiteral("fw/SYS/Bin/calc.exe")), "newer") << entries.front().first.toStdString();
+    }
+}
+
 TEST_F(BackupTest, ARarArchiveFromWindowsRestores) {
     tree.MakeDir(QStringLiteral("prog/back"));
     for (const char* fixture : {"rar4-unicode-names", "rar5-unicode-names-links"}) {
@@ -192,7 +229,7 @@ TEST_F(BackupTest, ARarArchiveFromWindowsRestores) {
 
 TEST(ArchiverCommandTest, TheTwoArgumentLists) {
     const ProgramFolder program(QStringLiteral("/opt/vestrane"));
-    EXPECT_EQ(AddArguments(QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia"), QStringLiteral("My Nokia")),
+    EXPECT_EQ(AddArguments(program, QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia"), QStringLiteral("My Nokia")),
               (QStringList{QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
                            QStringLiteral("back/My Nokia.rsis"), QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia/*")}));
     EXPECT_EQ(ExtractArguments(program, QStringLiteral("Calc"), QStringLiteral("/fw")),

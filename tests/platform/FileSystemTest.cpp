@@ -134,16 +134,21 @@ TEST(RealFileSystemTest, ADryRunRecordsRemovalsAndRefusesWrites) {
     EXPECT_FALSE(tree.Exists(QStringLiteral("new")));
 }
 
-TEST(RealFileSystemTest, SortedListingIgnoresCase) {
+TEST(RealFileSystemTest, SortedListingComparesUpperCasedCodeUnits) {
+    // Upper-cased, "_" (0x5F) comes after the letters and "ab" before "a_b";
+    // Cyrillic "Ё" (0x401) before "Я" (0x42F), though "ё" (0x451) lies after
+    // "я" (0x44F). Names that differ only in case keep one order too.
     TempTree tree;
-    for (const char* name : {"beta.lng", "Alpha.lng", "alpha2.lng", "Gamma.lng", "_x.lng"}) tree.Write(QString::fromLatin1(name));
+    for (const QString& name : {QStringLiteral("b"), QStringLiteral("_x"), QStringLiteral("a_b"), QStringLiteral("яма"),
+                                QStringLiteral("ab"), QStringLiteral("ёж"), QStringLiteral("A"), QStringLiteral("AB")})
+        tree.Write(name);
     RealFileSystem disk;
     QStringList names;
     std::error_code error;
     for (const DirEntry& entry : SortedListing(disk, tree.Root(), error)) names.append(entry.name);
     EXPECT_FALSE(error);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("_x.lng"), QStringLiteral("Alpha.lng"), QStringLiteral("alpha2.lng"),
-                                  QStringLiteral("beta.lng"), QStringLiteral("Gamma.lng")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("ab"), QStringLiteral("a_b"),
+                                  QStringLiteral("b"), QStringLiteral("_x"), QStringLiteral("ёж"), QStringLiteral("яма")}));
 }
 
 TEST(RealFileSystemTest, DeleteSilentlyRemovesTreesButNotWhatLinksPointTo) {

@@ -70,6 +70,65 @@ TEST_F(FirmwareLookupTest, ExactSpellingWinsWhenBothExist) {
     EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\data\\Notes.txt"))->path, firmware + QStringLiteral("/data/Notes.txt"));
 }
 
+TEST_F(FirmwareLookupTest, NamesMatchAsTheFirmwareFileSystemsCompareThem) {
+    tree.Write(QStringLiteral("fw/SYS/bin/keep.exe"));
+    tree.Write(QStringLiteral("fw/SYS/bin/dot.exe."));
+    tree.Write(QStringLiteral("fw/SYS/bin/dot.exe"));
+    tree.Write(QStringLiteral("fw/Ресурсы/Ёлка.txt"));
+    tree.Write(QStringLiteral("fw/data/straße"));
+    FirmwareLookup lookup(disk);
+    struct Case {
+        const char16_t* line;
+        const char16_t* found;  // relative to fw; null when nothing is found
+    };
+    const Case cases[] = {
+        // Trailing dots and blanks of any component are not part of the name.
+        {u"\\sys\\bin\\keep.exe.", u"SYS/bin/keep.exe"},
+        {u"\\sys\\bin\\keep.exe . .", u"SYS/bin/keep.exe"},
+        {u"\\sys.\\bin \\KEEP.EXE", u"SYS/bin/keep.exe"},
+        // ...but a name spelt exactly as on disk wins.
+        {u"\\SYS\\bin\\dot.exe.", u"SYS/bin/dot.exe."},
+        {u"\\SYS\\bin\\dot.exe", u"SYS/bin/dot.exe"},
+        // Letters outside ASCII upper-case one code unit at a time.
+        {u"\\РЕСУРСЫ\\ёлка.TXT", u"Ресурсы/Ёлка.txt"},
+        // No full case folding: the long s is no "s", sharp s is no "SS",
+        // the dotless i no "I".
+        {u"\\ſys\\bin\\Keep.exe", nullptr},
+        {u"\\data\\STRASSE", nullptr},
+        {u"\\data\\STRAßE", u"data/straße"},
+        {u"\\sys\\bın\\keep.exe", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString line = QString::fromUtf16(c.line);
+        const auto resolved = lookup.Resolve(firmware, line);
+        ASSERT_TRUE(resolved.has_value()) << line.toStdString();
+        if (c.found == nullptr) {
+            EXPECT_EQ(resolved->type, EntryType::Missing) << line.toStdString();
+        } else {
+            EXPECT_EQ(resolved->type, EntryType::File) << line.toStdString();
+            EXPECT_EQ(resolved->path, firmware + u'/' + QString::fromUtf16(c.found)) << line.toStdString();
+        }
+    }
+}
+
+TEST_F(FirmwareLookupTest, JoinsLinesAsTextAndTakesATrailingSeparatorForAFolder) {
+    tree.Write(QStringLiteral("fwsys/bin/calc.exe"));  // beside the firmware folder
+    tree.Write(QStringLiteral("fw/.r01"));
+    FirmwareLookup lookup(disk);
+    // No leading backslash: "fw" + "sys\bin\calc.exe" lies beside the
+    // firmware folder, so it leads out, as does the empty language line.
+    for (const char16_t* line : {u"sys\\bin\\calc.exe", u".r01", u"SYS/bin/calc.exe"})
+        EXPECT_FALSE(lookup.Resolve(firmware, QString::fromUtf16(line)).has_value()) << QString::fromUtf16(line).toStdString();
+    // A firmware folder given with its separator joins such a line inside.
+    EXPECT_TRUE(lookup.IsPresent(firmware + u'/', QStringLiteral("sys\\bin\\calc.exe")));
+
+    // A separator after a file name names no file; after a folder, the folder.
+    EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.exe\\")));
+    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\sys\\bin\\calc.exe\\"))->type, EntryType::Missing);
+    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\sys\\bin\\"))->type, EntryType::Directory);
+    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\"))->type, EntryType::Directory);
+}
+
 TEST_F(FirmwareLookupTest, PresentMeansAnExistingRegularFile) {
     FirmwareLookup lookup(disk);
     EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.exe")));

@@ -96,5 +96,39 @@ TEST(ProgramFolder, RelativeOrEmptyXdgFoldersFallBackToTheHomeFolder) {
     EXPECT_EQ(folder.File(u"config.ini"_s), tree.Path(u"home/.config/vestrane/config.ini"_s));
 }
 
+TEST(ProgramFolder, FindsEveryDataFileWhateverItsLetterCase) {
+    test::TempTree tree;
+    tree.Write(u"sisdel/CALC.TXT"_s);
+    tree.Write(u"sisdel/LANG/Calc.txt"_s);
+    tree.Write(u"myapp/Mine.TXT"_s);
+    tree.Write(u"myapp/Lang/mine.TXT"_s);
+    tree.Write(u"myapp/Twice.TXT"_s);
+    tree.Write(u"myapp/Twice.txt"_s);
+    tree.Write(u"Lang/Russian.LNG"_s);
+    tree.Write(u"Back/radio.RSIS"_s);
+    tree.Write(u"Config.INI"_s);
+    const ProgramFolder program(tree.Root());
+    const QString root = tree.Root() + u'/';
+    const struct {
+        QString asked;
+        QString found;  // relative to the program folder
+    } cases[] = {
+        {program.CatalogueList(u"Calc"_s), u"sisdel/CALC.TXT"_s},
+        {program.CatalogueLanguageList(u"calc"_s), u"sisdel/LANG/Calc.txt"_s},
+        {program.UserList(u"Mine"_s), u"myapp/Mine.TXT"_s},
+        {program.UserLanguageList(u"MINE"_s), u"myapp/Lang/mine.TXT"_s},
+        {program.File(u"lang\\Russian.lng"_s), u"Lang/Russian.LNG"_s},
+        {program.File(u"back/Radio.rsis"_s), u"Back/radio.RSIS"_s},
+        {program.File(u"config.ini"_s), u"Config.INI"_s},
+        // The exact spelling wins over another that exists as well.
+        {program.UserList(u"Twice"_s), u"myapp/Twice.txt"_s},
+        // What does not exist keeps the spelling asked for, below what does.
+        {program.UserList(u"New"_s), u"myapp/New.txt"_s},
+        {program.File(u"Sisdel/lang/none/x.txt"_s), u"sisdel/LANG/none/x.txt"_s},
+        {program.File(u"temp/x"_s), u"temp/x"_s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.asked, root + c.found);
+}
+
 }  // namespace
 }  // namespace vestrane

@@ -251,10 +251,13 @@ private:
     std::vector<SourceItem> items_;
 };
 
+// An added file replaces an entry of the same name in any letter case, as
+// archivers do where the firmware comes from: otherwise an archive of an
+// application whose folders changed case would hold its files twice.
 std::string NameKey(std::string name) {
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     while (name.rfind("./", 0) == 0) name.erase(0, 2);
-    return name;
+    return CaseBlindKey(name);
 }
 
 void SetTimes(archive_entry* entry, const struct stat& info) {
@@ -802,7 +805,7 @@ Result AddToArchive(const fs::path& archive, const fs::path& folder, bool delete
     }
     std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.name < b.name; });
     std::set<std::string> newNames;
-    for (const SourceItem& item : items) newNames.insert(item.name);
+    for (const SourceItem& item : items) newNames.insert(NameKey(item.name));
 
     TempArchive temp(archivePath);
     if (!temp.Valid()) {

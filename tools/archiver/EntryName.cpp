@@ -1,5 +1,8 @@
 #include "EntryName.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace vestrane::archiver {
 
 namespace {
@@ -29,7 +32,56 @@ std::vector<std::string_view> Split(std::string_view text) {
     return parts;
 }
 
+// Appends one code point below U+10000 as UTF-8.
+void AppendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t UpcaseUnit(char32_t c) {
+    // Case mapping needs a UTF-8 locale whatever the caller's is.
+    static const locale_t utf8 = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            if (const locale_t found = ::newlocale(LC_CTYPE_MASK, name, nullptr)) return found;
+        }
+        return locale_t{};
+    }();
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (utf8 == locale_t{}) return c;
+    const auto upper = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), utf8));
+    return upper < 0x80 || upper > 0xFFFF ? c : upper;
+}
+
 }  // namespace
+
+std::string CaseBlindKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    size_t i = 0;
+    while (i < name.size()) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        // Two- and three-byte sequences are one UTF-16 unit each.
+        const size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 1;
+        if (length == 1 || i + length > name.size() || !IsValidUtf8(name.substr(i, length))) {
+            key += static_cast<char>(lead < 0x80 ? UpcaseUnit(lead) : lead);
+            ++i;
+            continue;
+        }
+        char32_t c = lead & (length == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+        AppendUtf8(key, UpcaseUnit(c));
+        i += length;
+    }
+    return key;
+}
 
 bool IsValidUtf8(std::string_view text) {
     size_t i = 0;

@@ -20,6 +20,14 @@ struct CheckedName {
 /// the entry outside the extraction folder.
 CheckedName CheckEntryName(std::string_view name);
 
+/// The key under which an archive holds a name once: names that differ only
+/// in letter case stand for one file on the systems the firmware comes from.
+/// Each UTF-16 code unit is upper-cased on its own (a character beyond one
+/// unit is kept), and a letter outside ASCII never becomes an ASCII one, so
+/// the key agrees with how the program matches firmware names. Bytes that
+/// are not UTF-8 are kept as they are.
+std::string CaseBlindKey(std::string_view name);
+
 /// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 /// nothing above U+10FFFF). Archive names are stored as UTF-8; a file name
 /// that is not cannot be stored faithfully.
