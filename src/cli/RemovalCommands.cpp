@@ -123,8 +123,8 @@ int Delete(CommandContext& context, const QStringList& arguments) {
         };
         for (const QString& path : result.removed) add(path, QStringLiteral("removed"), {});
         for (const PathFailure& failure : result.failed) add(failure.path, QStringLiteral("failed"), failure.reason);
-        for (const QString& path : result.unexamined)
-            add(path, QStringLiteral("not examined"), QStringLiteral("its folder could not be read"));
+        for (const PathFailure& failure : result.unexamined)
+            add(failure.path, QStringLiteral("not examined"), failure.reason);
         for (const QString& path : result.leftAlone)
             add(path, QStringLiteral("left alone"), QStringLiteral("leads out of the firmware folder"));
         QJsonObject document{{QStringLiteral("firmware"), firmware},

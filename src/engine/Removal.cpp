@@ -206,7 +206,7 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
                 continue;
             }
             if (resolved->Failed()) {
-                result.unexamined.append(entry.Text());
+                result.unexamined.append({entry.Text(), resolved->FailureText()});
                 continue;
             }
             // The plain file delete: folders and paths already gone stay as they are.
@@ -232,7 +232,7 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
                 continue;
             }
             if (resolved->Failed()) {
-                result.unexamined.append(text);
+                result.unexamined.append({text, resolved->FailureText()});
                 continue;
             }
             if (resolved->type == EntryType::Missing) continue;

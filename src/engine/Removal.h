@@ -88,7 +88,9 @@ struct PathFailure {
 struct DeleteResult {
     QStringList removed;     ///< every path removed: files, extra folders, then empty folders
     QList<PathFailure> failed;  ///< existing listed files and extra folders that stayed, with the reason
-    QStringList unexamined;  ///< listed paths and extra folders that could not be looked at, so may have stayed
+    /// Listed paths and extra folders that could not be looked at, so may
+    /// have stayed, each with "<path>: <reason>" of the look that failed.
+    QList<PathFailure> unexamined;
     QStringList unreadable;  ///< "<path>: <reason>" for each folder or file the lookup could not look at, once
     QStringList leftAlone;   ///< entries that lead out of their firmware folder, never touched
     WorkEnd end;             ///< never cancelled: Delete runs to its end once started

@@ -364,8 +364,8 @@ TEST_F(DeleteTest, CountsWhatItCouldNotExamineAndNamesTheFolder) {
         DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\SYS\\BIN\\b.exe", u"\\private\\200002c3\\q.dat"}), firmware,
                      TicksOf({kHelpBox}), lockedLookup, {.removeEmptyFolders = true});
     EXPECT_FALSE(result.Succeeded());
-    EXPECT_EQ(result.unexamined, (QStringList{firmware + QStringLiteral("\\sys\\bin\\a.exe"),
-                                             firmware + QStringLiteral("\\SYS\\BIN\\b.exe")}));
+    EXPECT_EQ(result.unexamined, (QList<PathFailure>{{firmware + QStringLiteral("\\sys\\bin\\a.exe"), Denied(bin)},
+                                                    {firmware + QStringLiteral("\\SYS\\BIN\\b.exe"), Denied(bin)}}));
     EXPECT_EQ(result.unreadable, QStringList{Denied(bin)});
     EXPECT_EQ(result.NotDeleted(), 2);
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/sys/bin/a.exe")));
