@@ -138,7 +138,9 @@ TForm1::TForm1(Forms& forms) : forms_(forms), runner_(this) {
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     // Every change of the box's text, picked or typed.
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
-    connect(CheckBox29, &QCheckBox::clicked, this, &TForm1::CheckBox29Click);
+    // Toggled rather than clicked: assistive technology toggles the box
+    // without a click, and select-all must follow it just the same.
+    connect(CheckBox29, &QCheckBox::toggled, this, &TForm1::CheckBox29Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);

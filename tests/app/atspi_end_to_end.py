@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Drives the real vestrane window from outside, as a screen reader user would:
-through the desktop's accessibility interface (AT-SPI). Ticks one application
-by its caption, presses Add and Delete by their names, answers the box, and
-checks the firmware folder afterwards.
+through the desktop's accessibility interface (AT-SPI). Finds every control by
+the name a screen reader announces, ticks two applications, presses Add,
+cancels the question Add asks about one of them, presses Delete, closes the
+Done box, and then checks the firmware folder: exactly the other
+application's files are gone.
 
 Run by atspi_end_to_end.sh inside a private D-Bus session under Xvfb:
-    atspi_end_to_end.py BIN_DIR FIRMWARE_SOURCE
+    atspi_end_to_end.py BIN_DIR DATA_DIR FIRMWARE_SOURCE
 """
 import os
 import shutil
@@ -15,109 +17,179 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
-BIN, SOURCE = sys.argv[1], sys.argv[2]
-TIMEOUT = 60
+BIN, DATA, SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
+STEP_TIMEOUT = 30   # seconds for any one thing to appear
+RUN_TIMEOUT = 150   # seconds for the whole run
+
+
+class Failure(Exception):
+    pass
+
+
+START = time.monotonic()
 
 
 def wait_for(what, find):
-    deadline = time.time() + TIMEOUT
-    while time.time() < deadline:
-        found = find()
-        if found is not None:
+    deadline = min(time.monotonic() + STEP_TIMEOUT, START + RUN_TIMEOUT)
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes under us while windows open and close
+            found = None
+        if found:
             return found
         time.sleep(0.2)
-    raise SystemExit(f"FAIL: {what} did not appear within {TIMEOUT} s")
+    raise Failure(f"{what}: not seen within {STEP_TIMEOUT} s")
 
 
-def walk(node):
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
     yield node
     for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
+        yield from walk(node.getChildAtIndex(i), depth + 1)
 
 
-def application():
+def application(pid):
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "vestrane":
+        if app is not None and app.get_process_id() == pid:
             return app
     return None
 
 
-def control(app, name, roles):
+def control(app, name, role):
     for node in walk(app):
-        if node.name == name and node.getRole() in roles and node.getState().contains(pyatspi.STATE_SHOWING):
+        if node.getRole() == role and node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
             return node
     return None
 
 
-def act(node):
+def press(node):
     action = node.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
     for wanted in ("Press", "press", "Toggle", "toggle", "click"):
         if wanted in names:
-            action.doAction(names.index(wanted))
+            try:
+                action.doAction(names.index(wanted))
+            except GLib.GError as error:
+                # A button that opens a modal box answers only once the box
+                # closes; the press itself has happened. What it does is
+                # checked by what appears next.
+                if "reply" not in str(error):
+                    raise
             return
-    raise SystemExit(f"FAIL: {node.name} offers no press action ({names})")
+    raise Failure(f"'{node.name}' offers no press action ({names})")
 
 
 def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def box_with_text(app, text):
+    """A message box: a dialog or alert holding a label with `text`."""
+    for node in walk(app):
+        if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
+                any(child.name == text or text in (child.name or "") for child in walk(node)
+                    if child.getRole() == pyatspi.ROLE_LABEL):
+            return node
+    return None
+
+
+def button_in(node, *names):
+    for child in walk(node):
+        if child.getRole() == pyatspi.ROLE_PUSH_BUTTON and child.name.replace("&", "") in names:
+            return child
+    return None
+
+
+def folded_files(root):
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            files[os.path.relpath(path, root).lower()] = path
+    return files
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vestrane-atspi-")
+    program_dir = os.path.join(work, "program")
     firmware = os.path.join(work, "firmware")
+    os.makedirs(os.path.join(program_dir, "lang"))
+    shutil.copy2(os.path.join(BIN, "vestrane"), program_dir)
+    shutil.copytree(os.path.join(DATA, "SISDel"), os.path.join(program_dir, "SISDel"))
+    # English only, so every name below is the English one.
+    shutil.copy2(os.path.join(DATA, "lang", "English.lng"), os.path.join(program_dir, "lang"))
     shutil.copytree(SOURCE, firmware)
+
+    # What the calculator consists of, as the command line lists it.
     listed = subprocess.run([os.path.join(BIN, "vestrane-cli"), "list", firmware, "--apps", "Calc"],
-                            check=True, capture_output=True, text=True).stdout.split("\n")
-    calc = [p.replace("\\", "/") for p in listed if p and os.path.isfile(p.replace("\\", "/"))]
-    if not calc:
-        raise SystemExit("FAIL: the sample holds no file of the calculator")
-    others = sorted(os.path.join(d, f) for d, _, fs in os.walk(firmware) for f in fs
-                    if os.path.join(d, f) not in calc)
+                            check=True, capture_output=True, text=True, timeout=60).stdout.splitlines()
+    before = folded_files(firmware)
+    calculator_files = set()
+    for line in listed:
+        key = line[len(firmware):].replace("\\", "/").lstrip("/").lower()
+        if key in before:
+            calculator_files.add(key)
+    if not calculator_files:
+        raise Failure("the sample holds no file of the calculator")
 
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    program = subprocess.Popen([os.path.join(BIN, "vestrane"), "unused", firmware], env=env)
+    env.pop("QT_QPA_PLATFORM", None)
+    program = subprocess.Popen([os.path.join(program_dir, "vestrane"), "unused", firmware], env=env)
     try:
-        app = wait_for("the vestrane application", application)
-        roles = (pyatspi.ROLE_CHECK_BOX,)
-        buttons = (pyatspi.ROLE_PUSH_BUTTON,)
-        calculator = wait_for("the Calculator box", lambda: control(app, "Калькулятор", roles))
-        wait_for("detection's ticks", lambda: calculator if checked(calculator) else None)
+        app = wait_for("the vestrane application on the accessibility bus", lambda: application(program.pid))
+        calculator = wait_for("the Calculator box", lambda: control(app, "Calculator", pyatspi.ROLE_CHECK_BOX))
+        wait_for("detection ticking the Calculator", lambda: checked(calculator))
 
-        select_all = control(app, "Выбрать все", roles)
-        act(select_all)  # all on
-        wait_for("select-all on", lambda: select_all if checked(select_all) else None)
-        act(select_all)  # all off
-        wait_for("everything unticked", lambda: calculator if not checked(calculator) else None)
-        act(calculator)
-        wait_for("the Calculator ticked", lambda: calculator if checked(calculator) else None)
+        select_all = control(app, "Select All", pyatspi.ROLE_CHECK_BOX)
+        press(select_all)
+        wait_for("Select All ticking everything", lambda: checked(select_all) and checked(calculator))
+        press(select_all)
+        wait_for("Select All unticking everything", lambda: not checked(calculator))
 
-        act(control(app, "Добавить", buttons))
-        ready = wait_for("the list state 'ready'", lambda: control(app, "ready", (pyatspi.ROLE_LABEL,)))
-        act(control(app, "Удалить", buttons))
-        done = wait_for("the Done box", lambda: control(app, "Done!", (pyatspi.ROLE_LABEL,)))
-        ok = wait_for("the box's OK button", lambda: control(app, "OK", buttons) or control(app, "&OK", buttons))
-        act(ok)
-        wait_for("the box closed", lambda: None if control(app, "Done!", (pyatspi.ROLE_LABEL,)) else True)
-        del ready, done
+        wizard = control(app, "Settings wizard", pyatspi.ROLE_CHECK_BOX)
+        for box in (calculator, wizard):
+            press(box)
+        wait_for("the two boxes ticked", lambda: checked(calculator) and checked(wizard))
+
+        press(wait_for("the Add button", lambda: control(app, "Add", pyatspi.ROLE_PUSH_BUTTON)))
+        question = wait_for("Add's question about the settings wizard", lambda: box_with_text(app, "Settings wizard"))
+        press(wait_for("the question's Cancel button", lambda: button_in(question, "Cancel")))
+        wait_for("the list state 'ready'", lambda: control(app, "ready", pyatspi.ROLE_LABEL))
+        if checked(wizard):
+            raise Failure("Cancel to the question left the Settings wizard ticked")
+
+        press(control(app, "Delete", pyatspi.ROLE_PUSH_BUTTON))
+        done = wait_for("the Done box", lambda: box_with_text(app, "Done!"))
+        press(wait_for("the Done box's OK button", lambda: button_in(done, "OK")))
+        wait_for("the Done box closing", lambda: box_with_text(app, "Done!") is None)
     finally:
         program.terminate()
-        program.wait(timeout=30)
+        try:
+            program.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
 
-    left = [p for p in calc if os.path.exists(p)]
+    after = folded_files(firmware)
+    left = sorted(calculator_files & after.keys())
     if left:
-        raise SystemExit(f"FAIL: Delete left {len(left)} files of the calculator, e.g. {left[0]}")
-    gone = [p for p in others if not os.path.exists(p)]
+        raise Failure(f"Delete left {len(left)} files of the calculator, for example {left[0]}")
+    gone = sorted(before.keys() - after.keys() - calculator_files)
     if gone:
-        raise SystemExit(f"FAIL: Delete removed {len(gone)} files of other applications, e.g. {gone[0]}")
+        raise Failure(f"Delete removed {len(gone)} files of other applications, for example {gone[0]}")
     shutil.rmtree(work)
-    print(f"PASS: {len(calc)} files of the calculator deleted through the accessibility interface, "
-          f"{len(others)} other files kept")
+    print(f"PASS: {len(calculator_files)} files of the calculator deleted through the accessibility interface, "
+          f"{len(after)} other files kept")
 
 
-main()
+try:
+    main()
+except Failure as failure:
+    print(f"FAIL: {failure}", file=sys.stderr)
+    sys.exit(1)
