@@ -13,6 +13,7 @@
 #include "engine/Catalogue.h"
 #include "engine/Detection.h"
 #include "engine/Language.h"
+#include "engine/Sizes.h"
 #include "lists/TForm3.h"
 #include "lists/TForm5.h"
 #include "platform/Error.h"
@@ -29,9 +30,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,6 +139,8 @@ TForm1::TForm1(Forms& forms) : forms_(forms), runner_(this) {
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    // Sizes measured in one folder say nothing about another.
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::StopSizeHints);
     // Every change of the box's text, picked or typed.
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
     // Toggled rather than clicked: assistive technology toggles the box
@@ -145,6 +150,12 @@ TForm1::TForm1(Forms& forms) : forms_(forms), runner_(this) {
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+}
+
+TForm1::~TForm1() {
+    // The measurements post their results to this window: none may outlive it.
+    for (SizeWorker& worker : sizeWorkers_) worker.cancel->store(true);
+    for (SizeWorker& worker : sizeWorkers_) worker.thread->wait();
 }
 
 void TForm1::BuildCatalogueColumns() {
@@ -401,7 +412,62 @@ void TForm1::CheckApps() {
                     });
     for (const auto& [box, present] : result.probed)
         if (QCheckBox* check = AppBox(box)) check->setChecked(present);
-    if (!result.end.error.isEmpty()) throw Error(result.end.error);
+    if (!result.end.error.isEmpty()) {
+        StopSizeHints();
+        throw Error(result.end.error);
+    }
+    StartSizeHints(result.PresentBoxes());
+}
+
+void TForm1::StartSizeHints(const std::vector<int>& present) {
+    StopSizeHints();
+    const QString firmware = Edit1->text();
+    if (present.empty() || firmware.isEmpty()) return;
+    Selection selection;
+    for (int box : present) selection.ticks.Set(box, true);
+    const quint64 generation = sizesGeneration_;
+    const ProgramFolder program = forms_.program;
+    auto cancel = std::make_unique<std::atomic<bool>>(false);
+    const std::atomic<bool>* stop = cancel.get();
+    std::unique_ptr<QThread> thread(QThread::create([this, program, firmware, selection, generation, stop] {
+        try {
+            RealFileSystem fs;
+            FirmwareLookup lookup(fs);
+            const ApplicationSizes sizes =
+                MeasureApplications(program, lookup, firmware, selection, Work(Work::ReportFn(), stop));
+            QMetaObject::invokeMethod(
+                this, [this, generation, sizes] { ShowSizeHints(generation, sizes); }, Qt::QueuedConnection);
+        } catch (...) {
+            // The hints are a convenience: without them the boxes keep their
+            // plain hints, and every command still measures for itself.
+        }
+    }));
+    thread->start(QThread::LowPriority);
+    sizeWorkers_.push_back(SizeWorker{std::move(thread), std::move(cancel)});
+}
+
+void TForm1::StopSizeHints() {
+    ++sizesGeneration_;
+    for (SizeWorker& worker : sizeWorkers_) worker.cancel->store(true);
+    std::erase_if(sizeWorkers_, [](const SizeWorker& worker) { return worker.thread->isFinished(); });
+    for (const CatalogueEntry& entry : Catalogue())
+        if (QCheckBox* box = AppBox(entry.box)) box->setToolTip(entry.hint.toString());
+}
+
+void TForm1::ShowSizeHints(quint64 generation, const ApplicationSizes& sizes) {
+    if (generation != sizesGeneration_) return;  // measured for an earlier detection
+    const QString decimalPoint = QLocale().decimalPoint();
+    for (const ApplicationSize& application : sizes.applications) {
+        if (application.userList) continue;
+        for (const CatalogueEntry& entry : Catalogue()) {
+            if (entry.IsCombined() || entry.base != application.name) continue;
+            QCheckBox* box = AppBox(entry.box);
+            if (box == nullptr) continue;
+            QString hint = entry.hint.toString();
+            if (!hint.isEmpty()) hint += u'\n';
+            box->setToolTip(hint + SizeHint(texts, application.size, decimalPoint));
+        }
+    }
 }
 
 void TForm1::LoadLangInFolder() { vestrane::LoadLangInFolder(forms_); }

@@ -10,6 +10,9 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -18,11 +21,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QThread;
 class QToolButton;
 
 namespace vestrane {
 
 class Forms;
+struct ApplicationSizes;
 
 /// The main window: the firmware folder, the 52 catalogue boxes, the
 /// commands and the buttons that open the other windows. Controls keep
@@ -31,6 +36,7 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(Forms& forms);
+    ~TForm1() override;
 
     /// First show: the firmware folder from the second argument (one trailing
     /// backslash, then one trailing "/" removed) and detection, or the prompt
@@ -38,7 +44,8 @@ public:
     void FormShow(const QStringList& arguments);
 
     /// Detection on the folder in Edit1: ticks the boxes of the applications
-    /// present and unticks the rest. Throws Error when a list file cannot be
+    /// present and unticks the rest, then has their sizes measured in the
+    /// background for their hints. Throws Error when a list file cannot be
     /// read (the boxes probed before keep their new state).
     void CheckApps();
 
@@ -148,6 +155,20 @@ private:
     void ReportArchives(const ArchiveRunResult& result);
     /// Closing: deletes "temp" in the program folder and ends the program.
     void FormClose();
+
+    /// Measures what each of `present` frees in the background; the result
+    /// goes into the boxes' hints. Cancels a measurement still running.
+    void StartSizeHints(const std::vector<int>& present);
+    /// Cancels any measurement and puts the plain hints back.
+    void StopSizeHints();
+    void ShowSizeHints(quint64 generation, const ApplicationSizes& sizes);
+
+    struct SizeWorker {
+        std::unique_ptr<QThread> thread;
+        std::unique_ptr<std::atomic<bool>> cancel;
+    };
+    std::vector<SizeWorker> sizeWorkers_;
+    quint64 sizesGeneration_ = 0;
 
     Forms& forms_;
     EngineRunner runner_;

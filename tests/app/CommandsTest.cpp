@@ -99,6 +99,7 @@ private Q_SLOTS:
     void returnReportsEachMissingArchive();
     void cancelledBackupKeepsFinishedArchivesOnly();
     void anotherProgramInTheFolderIsWaitedForNotWorkedBeside();
+    void detectionPutsEachPresentApplicationsSizeInItsHint();
     void createAddsAUserListThatAddTakes();
     void createRefusesMissingOrBadNames_data();
     void createRefusesMissingOrBadNames();
@@ -399,6 +400,42 @@ void CommandsTest::anotherProgramInTheFolderIsWaitedForNotWorkedBeside() {
     main.Button4->click();
     QCOMPARE(Shown(), QStringList{HeldTexts().done});
     QVERIFY(fixture.tree.IsFile(QStringLiteral("program/back/Calc.rsis")));
+}
+
+void CommandsTest::detectionPutsEachPresentApplicationsSizeInItsHint() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("firmware/sys/bin/vcommand.exe"), QByteArray(3000, 'v'));  // a box with a hint
+    fixture.tree.MakeDir(QStringLiteral("other"));
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    QCheckBox* calculator = main.AppBox(34);
+    QCheckBox* voice = main.AppBox(20);
+    const QString voiceHint = QStringLiteral("Голосовые команды");
+    QVERIFY(voice->isChecked());
+    QTRY_VERIFY(calculator->toolTip().contains(QStringLiteral(" MB, ")));
+    QTRY_VERIFY(voice->toolTip().startsWith(voiceHint + u'\n'));
+
+    // Each hint says what Calculate counts for that application alone.
+    for (QCheckBox* box : {calculator, voice}) {
+        main.SetAllAppChecks(false);
+        box->setChecked(true);
+        main.Button2->click();
+        const QString megabytes = main.Label4->text().section(u' ', -2, -2);
+        const QString files = main.Label9->text().section(u' ', -2, -2);
+        QCOMPARE(box->toolTip().section(u'\n', -1), QStringLiteral("%1 MB, %2 files").arg(megabytes, files));
+    }
+    // Absent applications keep their plain hints.
+    QCOMPARE(main.AppBox(19)->toolTip(), QStringLiteral("Чтение сообщений"));
+    QVERIFY(main.AppBox(3)->toolTip().isEmpty());
+
+    // Another folder: the sizes of the first one go at once.
+    vestrane::FolderChooser::SetNextDirectory(fixture.tree.Path(QStringLiteral("other")));
+    main.Button3->click();
+    QVERIFY(calculator->toolTip().isEmpty());
+    QCOMPARE(voice->toolTip(), voiceHint);
+    QTest::qWait(100);  // a late result of the first measurement changes nothing
+    QVERIFY(calculator->toolTip().isEmpty());
 }
 
 void CommandsTest::createAddsAUserListThatAddTakes() {
