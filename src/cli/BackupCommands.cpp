@@ -23,6 +23,7 @@ QString OutcomeWord(ArchiveOutcome::Status status) {
     case ArchiveOutcome::Status::Restored: return QStringLiteral("restored");
     case ArchiveOutcome::Status::Missing: return QStringLiteral("missing");
     case ArchiveOutcome::Status::ArchiverFailed: return QStringLiteral("archiver failed");
+    case ArchiveOutcome::Status::Failed: return QStringLiteral("failed");
     case ArchiveOutcome::Status::Stopped: return QStringLiteral("stopped");
     }
     return {};

@@ -138,7 +138,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
     RequireUsableFirmware(setup.program, firmware);
     FileSystem& fs = lookup.Fs();
     const auto failed = [&](const QString& detail) {
-        return ArchiveOutcome{name, ArchivePath(setup.program, name), ArchiveOutcome::Status::ArchiverFailed, detail};
+        return ArchiveOutcome{name, ArchivePath(setup.program, name), ArchiveOutcome::Status::Failed, detail};
     };
     // A folder of this run alone: nothing another run left or does there
     // can mix with what is archived now.
@@ -173,7 +173,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
         else unstaged.append(FailureText(resolved->path, error));
     }
     // An archive without them would pass for a whole backup.
-    if (!unstaged.isEmpty()) return failed(QStringLiteral("could not copy: ") + unstaged.join(QStringLiteral(", ")));
+    if (!unstaged.isEmpty()) return failed(CountedFailures(QStringLiteral("could not copy"), unstaged));
     if (staged == 0) return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
     const QString back = setup.program.File(QStringLiteral("back"));
     if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
@@ -238,14 +238,14 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     const QString archive = ArchivePath(setup.program, name);
     std::error_code error;
     const EntryType archiveType = fs.Stat(archive, error).type;
-    if (error) return {name, archive, ArchiveOutcome::Status::ArchiverFailed, FailureText(archive, error)};
+    if (error) return {name, archive, ArchiveOutcome::Status::Failed, FailureText(archive, error)};
     if (archiveType != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
 
     // Half an application put back is worse than none: the whole archive is
     // read back, every checksum checked, before any file of it moves.
     const ArchiveContents contents = ReadBackArchive(archive);
     if (!contents.Readable()) {
-        return {name, archive, ArchiveOutcome::Status::ArchiverFailed,
+        return {name, archive, ArchiveOutcome::Status::Failed,
                 archive + QStringLiteral(" is damaged; nothing was restored from it: ") + contents.error};
     }
 
@@ -255,7 +255,7 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     const RunFolder run(setup.program);
     const QString extracted = run.Path() + QStringLiteral("/x");
     if (!fs.MakePath(extracted, error)) {
-        return {name, archive, ArchiveOutcome::Status::ArchiverFailed,
+        return {name, archive, ArchiveOutcome::Status::Failed,
                 QStringLiteral("cannot create ") + FailureText(extracted, error)};
     }
     ArchiveOutcome outcome = RunArchiver(setup, name, ExtractArguments(setup.program, name, extracted),
@@ -277,8 +277,12 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
         QString line = u'\\' + file;
         line.replace(u'/', u'\\');
         const auto resolved = lookup.Resolve(firmware, line);
-        if (!resolved || resolved->type == EntryType::Directory || resolved->type == EntryType::Other) {
-            refused.append(file);
+        if (!resolved) {
+            refused.append(file + QStringLiteral(" (leads out of the firmware folder)"));
+            continue;
+        }
+        if (resolved->type == EntryType::Directory || resolved->type == EntryType::Other) {
+            refused.append(file + QStringLiteral(" (") + resolved->path + QStringLiteral(" is not a file)"));
             continue;
         }
         if (resolved->Failed()) {
@@ -301,8 +305,8 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
         if (resolved->type == EntryType::Missing) lookup.NoteCreated(resolved->path, EntryType::File);
     }
     if (!refused.isEmpty() && outcome.Succeeded()) {
-        outcome.status = ArchiveOutcome::Status::ArchiverFailed;
-        outcome.detail = QStringLiteral("could not put back: ") + refused.join(QStringLiteral(", "));
+        outcome.status = ArchiveOutcome::Status::Failed;
+        outcome.detail = CountedFailures(QStringLiteral("could not put back"), refused);
     }
     return outcome;
 }
@@ -329,13 +333,36 @@ ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString
     return result;
 }
 
+namespace {
+
+// A text meant as one line stays one: line breaks and other control
+// characters (a file name may hold them) become blanks.
+QString OneLine(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control) c = u' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+QString CountedFailures(const QString& what, const QStringList& failures, int shown) {
+    QString text = what + u' ' + QString::number(failures.size()) +
+                   (failures.size() == 1 ? QStringLiteral(" file: ") : QStringLiteral(" files: "));
+    text += failures.mid(0, shown).join(QStringLiteral("; "));
+    if (failures.size() > shown) text += QStringLiteral(" and %1 more").arg(failures.size() - shown);
+    return OneLine(text);
+}
+
 QString ArchiveMessage(const HeldTexts& texts, const ArchiveOutcome& outcome) {
     switch (outcome.status) {
         case ArchiveOutcome::Status::Missing:
             return outcome.name + QStringLiteral(".rsis - ") + texts.packageNotFound;
         case ArchiveOutcome::Status::ArchiverFailed:
-            return texts.archiverFailed + u' ' + outcome.name + QStringLiteral(".rsis") +
-                   (outcome.detail.isEmpty() ? QString() : QStringLiteral(" (") + outcome.detail + u')');
+            return OneLine(texts.archiverFailed + u' ' + outcome.name + QStringLiteral(".rsis") +
+                           (outcome.detail.isEmpty() ? QString() : QStringLiteral(" (") + outcome.detail + u')'));
+        case ArchiveOutcome::Status::Failed:
+            return OneLine(outcome.name + QStringLiteral(".rsis: ") + outcome.detail);
         default:
             return {};
     }

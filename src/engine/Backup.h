@@ -24,6 +24,7 @@ struct ArchiveOutcome {
         Restored,        ///< Return: the archive's files are back in the firmware
         Missing,         ///< Return: there is no such archive in "back"
         ArchiverFailed,  ///< the archiver could not be started or reported an error
+        Failed,          ///< a step of the program's own failed: staging, copying, reading the archive back
         Stopped,         ///< stopped on request while the archiver ran; the archive and firmware are as they were
     };
 
@@ -33,7 +34,8 @@ struct ArchiveOutcome {
     QString detail;   ///< what the archiver said, for a failure
 
     bool Succeeded() const {
-        return status != Status::Missing && status != Status::ArchiverFailed && status != Status::Stopped;
+        return status != Status::Missing && status != Status::ArchiverFailed && status != Status::Failed &&
+               status != Status::Stopped;
     }
 };
 
@@ -101,8 +103,13 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work = {});
 
-/// The message for an outcome that did not succeed: "Calc.rsis - Package
-/// for the recovery can not be found!" or "The archiver failed: ...".
+/// The message for an outcome that did not succeed, on one line: "Calc.rsis -
+/// Package for the recovery can not be found!", "The archiver failed: ..."
+/// or, for a failure of the program's own, "Calc.rsis: could not copy ...".
 QString ArchiveMessage(const HeldTexts& texts, const ArchiveOutcome& outcome);
+
+/// "<what> <count> file(s): <first>; <second>; <third> and N more", on one
+/// line whatever the names hold, for failures that may run to thousands.
+QString CountedFailures(const QString& what, const QStringList& failures, int shown = 3);
 
 }  // namespace vestrane

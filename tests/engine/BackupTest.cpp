@@ -256,10 +256,50 @@ TEST_F(BackupTest, AFileThatCannotBeStagedFailsTheBackup) {
         .Fail(test::FsCall::LinkOrCopyFile, QStringLiteral("calc_reg.rsc"), std::errc::no_space_on_device);
     const ArchiveRunResult result = Backup(setup, full, firmware, Ticked({34}));
     ASSERT_EQ(result.archives.size(), 1u);
-    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::ArchiverFailed);
-    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("calc_reg.rsc: No space left on device")))
-        << result.archives[0].detail.toStdString();
+    // A copy that failed is no archiver failure.
+    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Failed);
+    EXPECT_EQ(ArchiveMessage(HeldTexts(), result.archives[0]),
+              QStringLiteral("Calc.rsis: could not copy 1 file: ") + firmware +
+                  QStringLiteral("/Private/10003A3F/Apps/calc_reg.rsc: No space left on device"));
     EXPECT_FALSE(QFile::exists(result.archives[0].archive));  // no archive that passes for whole
+}
+
+TEST(ArchiveMessageTest, CountsFailuresOnOneLineNamingTheFirstFew) {
+    const struct {
+        QStringList failures;
+        const char* text;
+    } cases[] = {
+        {{QStringLiteral("a: Permission denied")}, "could not put back 1 file: a: Permission denied"},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, "could not put back 3 files: a; b; c"},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")},
+         "could not put back 5 files: a; b; c and 2 more"},
+        // A name holding a line break does not break the line.
+        {{QStringLiteral("two\nlines\r")}, "could not put back 1 file: two lines "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountedFailures(QStringLiteral("could not put back"), c.failures), QString::fromUtf8(c.text));
+}
+
+TEST_F(BackupTest, ReturnCountsTheEntriesItCouldNotPutBackInOneLine) {
+    // Five entries whose places in the firmware are taken by folders.
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    for (int i = 1; i <= 5; ++i) {
+        entries.emplace_back("data/f" + QByteArray::number(i), "bytes");
+        tree.MakeDir(QStringLiteral("fw/data/f%1/sub").arg(i));
+    }
+    entries.emplace_back("data/ok", "fine");
+    tree.MakeDir(QStringLiteral("prog/back"));
+    WriteZip(tree.Path(QStringLiteral("prog/back/Calc.rsis")), entries);
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+    ASSERT_EQ(result.archives.size(), 1u);
+    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Failed);
+    const QString message = ArchiveMessage(HeldTexts(), result.archives[0]);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Calc.rsis: could not put back 5 files: data/f1 (") + firmware +
+                                   QStringLiteral("/data/f1 is not a file); data/f2 (")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" and 2 more"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(u'\n'));
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/data/ok")), "fine");
 }
 
 TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
