@@ -5,6 +5,7 @@
 #include "app/Guard.h"
 #include "app/Icons.h"
 #include "app/Look.h"
+#include "app/Messages.h"
 #include "app/Translation.h"
 #include "app/WindowSettings.h"
 #include "dialogs/TForm2.h"
@@ -417,6 +418,8 @@ void TForm1::CheckApps() {
         throw Error(result.end.error);
     }
     StartSizeHints(result.PresentBoxes());
+    // A box left unticked there may stand for an application that is present.
+    if (!result.unreadable.isEmpty()) Messages::Error(this, UnreadableMessage(result.unreadable));
 }
 
 void TForm1::StartSizeHints(const std::vector<int>& present) {

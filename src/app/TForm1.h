@@ -153,6 +153,9 @@ private:
     /// The boxes for archives that failed or were missing, then "Done", or
     /// after a stop what was finished before it.
     void ReportArchives(const ArchiveRunResult& result);
+    /// The held text, how many places of the firmware could not be looked
+    /// at, and the first few of them with their reasons.
+    QString UnreadableMessage(const QStringList& unreadable) const;
     /// Closing: deletes "temp" in the program folder and ends the program.
     void FormClose();
 

@@ -31,15 +31,15 @@ namespace {
 
 QString DecimalPoint() { return QLocale().decimalPoint(); }
 
-/// The held text and the first few places that could not be looked at.
-QString UnreadableMessage(const HeldTexts& texts, const QStringList& unreadable, int shown = 5) {
+}  // namespace
+
+QString TForm1::UnreadableMessage(const QStringList& unreadable) const {
+    constexpr int kShown = 5;
     QString message = texts.notRead + u' ' + QString::number(unreadable.size());
-    for (qsizetype i = 0; i < unreadable.size() && i < shown; ++i) message += u'\n' + unreadable.at(i);
-    if (unreadable.size() > shown) message += QStringLiteral("\n...");
+    for (qsizetype i = 0; i < unreadable.size() && i < kShown; ++i) message += u'\n' + unreadable.at(i);
+    if (unreadable.size() > kShown) message += QStringLiteral("\n...");
     return message;
 }
-
-}  // namespace
 
 void TForm1::SpeedButton5Click() {
     Guarded(this, [&] {
@@ -111,7 +111,7 @@ void TForm1::Button2Click() {
         Label9->setText(RemovedText(texts, estimate.files));
         // The figures leave out what could not be looked at; say so rather
         // than let a smaller sum pass for the whole.
-        if (!estimate.Complete()) Messages::Error(this, UnreadableMessage(texts, estimate.unreadable));
+        if (!estimate.Complete()) Messages::Error(this, UnreadableMessage(estimate.unreadable));
     });
 }
 

@@ -25,7 +25,7 @@ struct HeldTexts {
     QString listEmptyWord = QStringLiteral("empty");             // Lbl/empty
     QString notDeleted = QStringLiteral("Some files could not be deleted:");  // Msg/Msg_Not_deleted
     QString archiverFailed = QStringLiteral("The archiver failed:");          // Msg/Msg_Archiver_failed
-    QString notRead = QStringLiteral("Some places of the firmware could not be read, so the figures leave them out:");  // Msg/Msg_Not_read
+    QString notRead = QStringLiteral("Some places of the firmware could not be read; what lies there was left out:");  // Msg/Msg_Not_read
     QString stopped = QStringLiteral("Stopped. What was finished before stays done:");  // Msg/Msg_Stopped
     QString noNameForTheList = QStringLiteral("No name for the list!");       // Create List/Msg_No_name_for_the_list
     QString noPathToYourFiles = QStringLiteral("Do not enter the path to your files!");  // Create List/Msg_Do_not_enter_the_path_to_your_files

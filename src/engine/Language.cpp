@@ -117,7 +117,7 @@ constexpr std::array kPassReads{
     Held(u"Msg", u"Files", u"files", &HeldTexts::files),
     Held(u"Msg", u"Msg_Not_deleted", u"Some files could not be deleted:", &HeldTexts::notDeleted),
     Held(u"Msg", u"Msg_Archiver_failed", u"The archiver failed:", &HeldTexts::archiverFailed),
-    Held(u"Msg", u"Msg_Not_read", u"Some places of the firmware could not be read, so the figures leave them out:",
+    Held(u"Msg", u"Msg_Not_read", u"Some places of the firmware could not be read; what lies there was left out:",
          &HeldTexts::notRead),
     Held(u"Msg", u"Msg_Stopped", u"Stopped. What was finished before stays done:", &HeldTexts::stopped),
 

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void createRefusesMissingOrBadNames_data();
     void createRefusesMissingOrBadNames();
     void unreadableListFileEndsTheCommandWithTheCursorRestored();
+    void placesThatCannotBeLookedAtAreReportedNotSkipped();
 };
 
 void CommandsTest::addAsksAboutApplicationsOthersNeed_data() {
@@ -515,6 +516,35 @@ void CommandsTest::unreadableListFileEndsTheCommandWithTheCursorRestored() {
     // What Add collected before the failure stays listed; the indicator is left as it was.
     QVERIFY(!forms.Form6->Entries().empty());
     QVERIFY(IsRed(main.Label2));
+}
+
+void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
+    GuiFixture fixture;
+    // A link to itself: looking at it fails, which is not "no such file".
+    const QString looped = fixture.tree.Path(QStringLiteral("firmware/SYS/bin/Calcsoft.exe"));
+    QVERIFY(QFile::remove(looped));
+    QVERIFY(QFile::link(looped, looped));
+    auto& forms = fixture.Create();
+    forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    TForm1& main = *forms.Form1;
+    const HeldTexts texts;
+    // Detection: the calculator is still found by its other files, and the
+    // place it could not look at is told.
+    QVERIFY(main.AppBox(34)->isChecked());
+    QStringList errors = GuiFixture::Errors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(texts.notRead + QStringLiteral(" 1\n")) && errors[0].contains(QStringLiteral("Calcsoft.exe")),
+             qPrintable(errors[0]));
+
+    // Calculate shows what it could count, then says what it left out.
+    main.SetAllAppChecks(false);
+    main.AppBox(34)->setChecked(true);
+    Messages::ClearShown();
+    main.Button2->click();
+    QVERIFY(main.Label4->text().startsWith(texts.willBeFreed));
+    errors = GuiFixture::Errors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(texts.notRead) && errors[0].contains(QStringLiteral("Calcsoft.exe")), qPrintable(errors[0]));
 }
 
 QTEST_MAIN(CommandsTest)
