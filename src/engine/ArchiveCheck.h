@@ -36,9 +36,12 @@ struct ArchiveContents {
     QHash<QString, FileDigest> files;
     QStringList order;  ///< the file entries' names in archive order
     QString error;
+    bool encrypted = false;  ///< the error is that some of it is encrypted
 
     bool Readable() const { return error.isEmpty(); }
 };
+/// Read in a child process that ends when the decoder stands still for
+/// VESTRANE_RAR_STALL_SECONDS (default 30): no archive can hang the caller.
 ArchiveContents ReadBackArchive(const QString& archive);
 
 /// The expected files (by entry name) that the archive lacks or holds with

@@ -246,7 +246,9 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
     const ArchiveContents contents = ReadBackArchive(archive);
     if (!contents.Readable()) {
         return {name, archive, ArchiveOutcome::Status::Failed,
-                archive + QStringLiteral(" is damaged; nothing was restored from it: ") + contents.error};
+                archive + (contents.encrypted ? QStringLiteral(" is encrypted, and encrypted archives are not restored")
+                                              : QStringLiteral(" is damaged")) +
+                    QStringLiteral("; nothing was restored from it: ") + contents.error};
     }
 
     // Extract aside, then move each file in through the firmware lookup: its

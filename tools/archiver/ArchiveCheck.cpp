@@ -1,5 +1,6 @@
 #include "ArchiveCheck.h"
 #include "Libarchive.h"
+#include "Rar5Headers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -129,18 +130,35 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
     std::vector<char> buffer(kBufferSize);
     int entries = 0;
     la_int64_t lastWarningAt = -1;
+    // libarchive reads encrypted RAR 5 data as if it were plain and then
+    // calls it damaged; the headers tell the truth.
+    const Rar5Encryption rar5 = ScanRar5Encryption(path);
+    result.encrypted = rar5.headers || !rar5.files.empty();
     while (true) {
         archive_entry* entry = nullptr;
         NoteProgress();
         const int rc = archive_read_next_header(reader.get(), &entry);
         if (rc == ARCHIVE_EOF) break;
         if (rc == ARCHIVE_FATAL || entry == nullptr) {
-            result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged after " + std::to_string(entries) +
-                                               " entries (" + ArchiveError(reader.get()) + ")");
+            const std::string why = ArchiveError(reader.get());
+            if (result.encrypted || archive_read_has_encrypted_entries(reader.get()) > 0 ||
+                why.find("ncrypt") != std::string::npos) {
+                result.encrypted = true;
+                result.Report(ExitCode::Fatal, archiveName + ": the archive is encrypted, and encrypted archives are "
+                                                             "not read (" + why + ")");
+            } else {
+                result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged after " +
+                                                   std::to_string(entries) + " entries (" + why + ")");
+            }
             return result;
         }
         ++entries;
         const std::string name = EntryName(entry);
+        if (archive_entry_is_encrypted(entry) || rar5.files.count(name) != 0) {
+            result.encrypted = true;
+            result.Report(ExitCode::Fatal, name + ": the entry is encrypted, and encrypted entries are not read");
+            continue;
+        }
         if (rc != ARCHIVE_OK) {
             // A reader that warns without moving on would warn for ever
             // (libarchive 3.6 does on some damaged RAR 5 archives).

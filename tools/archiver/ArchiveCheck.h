@@ -22,13 +22,15 @@ struct CheckedEntry {
 
 struct CheckResult : Result {
     std::vector<CheckedEntry> files;  ///< every regular file entry that read back whole, in archive order
+    bool encrypted = false;           ///< some entry or the headers are encrypted: not read, and said so
 };
 
 /// Reads every entry of `archive` (zip, RAR 4 and 5, 7z, tar) to its end,
 /// so that the format's own checksums are checked, and sums each file's
 /// bytes. An entry that cannot be read whole or whose checksum fails, an
 /// archive that cannot be opened or read on, and an archive that yields no
-/// entry at all: Fatal, naming the entry.
+/// entry at all: Fatal, naming the entry. Encrypted entries and archives
+/// are not read: Fatal, said to be encrypted rather than damaged.
 CheckResult CheckArchive(const std::filesystem::path& archive);
 
 }  // namespace vestrane::archiver
