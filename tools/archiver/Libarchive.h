@@ -3,8 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace vestrane::archiver {
 
@@ -13,10 +15,19 @@ struct ReadFree {
 };
 using ReadHandle = std::unique_ptr<archive, ReadFree>;
 
-/// libarchive's last error text for `a`, never empty.
+/// libarchive's last error text for `a`, never empty, with the system's
+/// reason where libarchive's own text leaves it out ("Write error" on a full
+/// disk). EILSEQ and EINVAL are libarchive's own codes for a bad format and
+/// a bad call, not reasons.
 inline std::string ArchiveError(archive* a) {
     const char* text = archive_error_string(a);
-    return text != nullptr ? text : "unknown error";
+    std::string message = text != nullptr ? text : "unknown error";
+    const int code = archive_errno(a);
+    if (code > 0 && code != EILSEQ && code != EINVAL) {
+        const std::string reason = std::generic_category().message(code);
+        if (message.find(reason) == std::string::npos) message += ": " + reason;
+    }
+    return message;
 }
 
 /// The entry's name as UTF-8 where the archive gives it, else as stored.
