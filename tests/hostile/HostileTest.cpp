@@ -1,0 +1,564 @@
+// Bad input and bad luck, one row each: hostile list files, firmware folders,
+// program folders, disks, archivers and archives. Each row runs one command
+// line of vestrane-cli on a copy of the sample firmware beside a folder that
+// stands for everything outside it, and states what must hold afterwards:
+// the exit status, the words the message must hold, which firmware files may
+// have gone, and that nothing outside changed.
+
+#include "cli/CliRunner.h"
+#include "engine/ArchiveCheck.h"
+#include "engine/Language.h"
+#include "engine/Settings.h"
+#include "platform/IniFile.h"
+#include "support/OrdinaryUser.h"
+#include "support/TempTree.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::CliRun;
+using test::TempTree;
+using namespace Qt::StringLiterals;
+
+/// Every entry under `root` by relative path: "dir", "link:" + target, or
+/// "file:" + bytes. Links are not followed.
+using Snapshot = std::map<QString, QByteArray>;
+
+Snapshot Take(const QString& root) {
+    Snapshot snapshot;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (info.isSymLink()) {
+            snapshot[relative] = "link:" + QFile::encodeName(info.symLinkTarget());
+        } else if (info.isDir()) {
+            snapshot[relative] = "dir";
+        } else {
+            QFile file(path);
+            snapshot[relative] = "file:" + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+        }
+    }
+    return snapshot;
+}
+
+QByteArray Noise(qsizetype size, unsigned seed) {
+    std::mt19937 random(seed);
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFFU);
+    return bytes;
+}
+
+void WriteRaw(const std::string& path, const QByteArray& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, bytes.data(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+/// A zip archive holding `entries` (name, bytes), names stored as given.
+void WriteZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const auto& [name, data] : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+        archive_write_header(writer, entry);
+        archive_write_data(writer, data.data(), data.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+/// The program folder (home), a copy of the sample firmware (fw), and a
+/// folder that stands for everything outside both (out), whose name begins
+/// with the firmware folder's so that a path joined without a separator
+/// would reach it.
+class Scene {
+public:
+    Scene() {
+        tree.CopyIn(QStringLiteral(VESTRANE_PROGRAM_DIR "/SISDel"), u"home/SISDel"_s);
+        tree.CopyIn(QStringLiteral(VESTRANE_PROGRAM_DIR "/lang"), u"home/lang"_s);
+        tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), u"fw"_s);
+        tree.Write(u"fw-out/secret"_s, "outside, never to be touched");
+        tree.Write(u"fw-out/keep/a"_s, "a");
+        tree.MakeDir(u"fw-out/empty"_s);
+        home = tree.Path(u"home"_s);
+        fw = tree.Path(u"fw"_s);
+        out = tree.Path(u"fw-out"_s);
+    }
+
+    /// Makes list `base` name exactly `lines`, with an empty language list.
+    void OnlyList(const QString& base, const QStringList& lines) {
+        tree.WriteList(u"home/SISDel/"_s + base + u".txt"_s, lines);
+        tree.WriteList(u"home/SISDel/lang/"_s + base + u".txt"_s, {});
+    }
+    void Setting(const QString& line) { tree.Write(u"home/config.ini"_s, (u"[KVL-config]\r\n"_s + line + u"\r\n"_s).toUtf8()); }
+    /// An archiver that runs `script` (a shell script body).
+    void Archiver(const QByteArray& script) {
+        const QString path = tree.Path(u"archiver.sh"_s);
+        tree.Write(u"archiver.sh"_s, "#!/bin/sh\n" + script + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                        QFile::ExeOther);
+        Setting(u"Archiver="_s + path);
+    }
+    CliRun Cli(QStringList arguments) const {
+        for (QString& argument : arguments) {
+            argument.replace(u"{fw}"_s, fw);
+            argument.replace(u"{home}"_s, home);
+            argument.replace(u"{out}"_s, out);
+        }
+        return test::RunCommandAt(home, arguments);
+    }
+    void Chmod(const QString& relative, mode_t mode) const {
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.Path(relative)).constData(), mode), 0) << relative.toStdString();
+    }
+
+    TempTree tree;
+    QString home;
+    QString fw;
+    QString out;
+};
+
+/// Runs `arguments` as an ordinary user (see AsOrdinaryUser), which must
+/// own the tree; the run's results come back through a file.
+CliRun CliAsOrdinaryUser(const Scene& scene, const QStringList& arguments) {
+    const QString resultPath = scene.tree.Path(u"result.bin"_s);
+    const int status = test::AsOrdinaryUser([&] {
+        const CliRun run = scene.Cli(arguments);
+        QFile file(resultPath);
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        QDataStream stream(&file);
+        stream << run.status << run.out << run.err;
+        return 0;
+    });
+    CliRun run{-1, {}, {}};
+    QFile file(resultPath);
+    if (status != 0 || !file.open(QIODevice::ReadOnly)) return {-1, {}, u"the ordinary user's run failed"_s};
+    QDataStream stream(&file);
+    stream >> run.status >> run.out >> run.err;
+    return run;
+}
+
+void GiveTreeToOrdinaryUser(const QString& root) {
+    if (::geteuid() != 0) return;
+    constexpr uid_t kNobody = 65534;
+    ::chown(QFile::encodeName(root).constData(), kNobody, kNobody);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+}
+
+/// A small file system of its own at `folder`, where the machine allows
+/// mounting one; unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* size) : folder_(QFile::encodeName(folder).toStdString()) {
+        QDir().mkpath(folder);
+        const std::string options = std::string("size=") + size;
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    /// Fills what is left with one file.
+    void Fill() const {
+        const std::string path = folder_ + "/filler";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const std::string byte(1, 'f');
+        while (::write(fd, byte.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+struct Row {
+    const char* name;
+    std::function<void(Scene&)> arrange;
+    QStringList command;
+    int status;
+    QStringList messages;       ///< each must appear in what the command wrote to stderr
+    QStringList removed = {};   ///< firmware entries that must be gone; every other file must stay as it was
+    bool foldersMayGo = false;  ///< empty firmware folders may be removed
+    bool ordinaryUser = false;  ///< run as an ordinary user, so that permissions apply
+    std::function<void(const Scene&, const CliRun&)> afterwards = {};
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+const QStringList kCalcOnly{u"\\sys\\bin\\Calcsoft.exe"_s};
+const QString kCalcsoft = u"SYS/bin/Calcsoft.exe"_s;
+
+/// Backs the sample's Calcsoft.exe up as back/Calc.rsis, then takes it out
+/// of the firmware, so that Return has something to put back.
+void BackedUpThenDeleted(Scene& scene) {
+    scene.OnlyList(u"Calc"_s, kCalcOnly);
+    const CliRun backup = scene.Cli({u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
+    ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
+    ASSERT_TRUE(QFile::remove(scene.tree.Path(u"fw/"_s + kCalcsoft)));
+}
+
+void ArchiveFrom(Scene& scene, const char* name) {
+    scene.OnlyList(u"Calc"_s, kCalcOnly);
+    QDir().mkpath(scene.tree.Path(u"home/back"_s));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/libarchive-rar/") +
+                                QString::fromLatin1(name),
+                            scene.tree.Path(u"home/back/Calc.rsis"_s)));
+    ASSERT_TRUE(QFile::remove(scene.tree.Path(u"fw/"_s + kCalcsoft)));
+}
+
+void NoArchive(const Scene& scene, const CliRun&) { EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis"_s)); }
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows{
+        // List files.
+        {"ListOfBinaryGarbage",
+         [](Scene& s) {
+             s.tree.Write(u"home/SISDel/Calc.txt"_s, Noise(64 * 1024, 1));
+             s.tree.Write(u"home/SISDel/lang/Calc.txt"_s, Noise(64 * 1024, 2));
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}},
+        {"ListThatIsAFolder",
+         [](Scene& s) {
+             QFile::remove(s.tree.Path(u"home/SISDel/Calc.txt"_s));
+             s.tree.MakeDir(u"home/SISDel/Calc.txt"_s);
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Calc.txt"_s}},
+        {"ListThatCannotBeRead", [](Scene& s) { s.Chmod(u"home/SISDel/Calc.txt"_s, 0); },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Calc.txt"_s, u"Permission denied"_s}, {}, false, true},
+        {"ListLinesThatClimbOutOrAreAbsolute",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, {u"\\..\\fw-out\\secret"_s, u"\\SYS\\..\\..\\fw-out\\keep\\a"_s,
+                                    u"-out\\secret"_s, u"\\SYS\\bin\\..\\..\\..\\fw-out\\secret"_s,
+                                    s.out + u"/secret"_s, u"C:\\fw-out\\secret"_s});
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {u"leads out"_s}},
+        {"AnEnormousLine",
+         [](Scene& s) { s.OnlyList(u"Calc"_s, {QString(8 * 1024 * 1024, u'a'), kCalcOnly.first()}); },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}, {kCalcsoft}},
+        {"TwoHundredThousandLines",
+         [](Scene& s) {
+             QStringList lines;
+             for (int i = 0; i < 199'999; ++i) lines.append(u"\\sys\\bin\\absent"_s + QString::number(i) + u".dll"_s);
+             lines.append(kCalcOnly.first());
+             s.OnlyList(u"Calc"_s, lines);
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}, {kCalcsoft}},
+
+        // Firmware folders.
+        {"ListedFolderIsALinkLeadingOut",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin"_s), s.out + u"/bin"_s));
+             ASSERT_TRUE(QFile::link(s.out + u"/bin"_s, s.tree.Path(u"fw/SYS/bin"_s)));
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {u"leads out"_s}},
+        {"EmptyFolderPassMeetsLinksLeadingOut",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             ASSERT_TRUE(QFile::link(s.out + u"/empty"_s, s.tree.Path(u"fw/Private/away"_s)));
+             ASSERT_TRUE(QFile::link(s.out, s.tree.Path(u"fw/data/outside"_s)));
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s}, 0, {}, {kCalcsoft}, true},
+        {"FileAtBackupIsALinkLeadingOut",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             QFile::remove(s.tree.Path(u"fw/"_s + kCalcsoft));
+             ASSERT_TRUE(QFile::link(s.out + u"/secret"_s, s.tree.Path(u"fw/"_s + kCalcsoft)));
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {},
+         {}, false, false,
+         [](const Scene& s, const CliRun&) {
+             if (!s.tree.Exists(u"home/back/Calc.rsis"_s)) return;
+             const ArchiveContents contents = ReadBackArchive(s.tree.Path(u"home/back/Calc.rsis"_s));
+             for (auto it = contents.files.begin(); it != contents.files.end(); ++it)
+                 EXPECT_NE(it.value().size, qint64{28}) << "the outside file was archived as " << it.key().toStdString();
+         }},
+        {"FirmwareFolderThatCannotBeRead", [](Scene& s) { s.Chmod(u"fw/SYS/bin"_s, 0); },
+         {u"detect"_s, u"{fw}"_s}, 1, {u"SYS/bin"_s, u"Permission denied"_s}, {}, false, true},
+        {"ReadOnlyFirmwareFolder",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.Chmod(u"fw/SYS/bin"_s, 0555);
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Calcsoft.exe"_s, u"Permission denied"_s}, {}, false,
+         true},
+        {"NamesInAnotherCase",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin/Calcsoft.exe"_s), s.tree.Path(u"fw/SYS/bin/CALCSOFT.EXE"_s)));
+             ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin"_s), s.tree.Path(u"fw/SYS/BIN"_s)));
+             ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS"_s), s.tree.Path(u"fw/sys"_s)));
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}, {u"sys/BIN/CALCSOFT.EXE"_s}},
+        {"NamesInOtherEncodings",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             const std::string bin = QFile::encodeName(s.tree.Path(u"fw/SYS/bin/"_s)).toStdString();
+             WriteRaw(bin + "\xff\xfe.dll", "not UTF-8");
+             WriteRaw(bin + "\xcf\xf0\xe8.exe", "Windows-1251");
+             WriteRaw(bin + "Calcsoft.exe\xff", "a near namesake");
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s}, 0, {}, {kCalcsoft}, true, false,
+         [](const Scene& s, const CliRun&) {
+             // Qt cannot name these to remove them with the tree.
+             const std::string bin = QFile::encodeName(s.tree.Path(u"fw/SYS/bin/"_s)).toStdString();
+             for (const char* name : {"\xff\xfe.dll", "\xcf\xf0\xe8.exe", "Calcsoft.exe\xff"})
+                 EXPECT_EQ(::unlink((bin + name).c_str()), 0) << "a file no list names is gone";
+         }},
+
+        // The program folder, the disk and the archiver.
+        {"ReadOnlyProgramFolderAtListCreation", [](Scene& s) { s.Chmod(u"home"_s, 0555); },
+         {u"create-list"_s, u"mine"_s, u"{fw}/SYS"_s}, 1, {u"MyApp"_s, u"Permission denied"_s}, {}, false, true,
+         [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/MyApp"_s)); }},
+        {"ReadOnlyProgramFolderAtBackup",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.Chmod(u"home"_s, 0555);
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Permission denied"_s}, {}, false, true, NoArchive},
+        {"ReadOnlyBackFolderAtBackup",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.MakeDir(u"home/back"_s);
+             s.Chmod(u"home/back"_s, 0555);
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"back"_s}, {}, false, true, NoArchive},
+        {"ArchiverThatCrashes",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.Archiver("kill -SEGV $$");
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"crashed"_s}, {}, false, false, NoArchive},
+        {"ArchiverThatIsNoProgram",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.Setting(u"Archiver="_s + s.out + u"/secret"_s);
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"secret"_s}, {}, false, false, NoArchive},
+
+        // Archives at Return. The firmware lacks Calcsoft.exe before each.
+        {"DamagedArchiveAtReturn",
+         [](Scene& s) {
+             BackedUpThenDeleted(s);
+             QFile archive(s.tree.Path(u"home/back/Calc.rsis"_s));
+             ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+             QByteArray bytes = archive.readAll();
+             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 16 && i < bytes.size(); ++i) bytes[i] = ~bytes[i];
+             archive.seek(0);
+             archive.write(bytes);
+         },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"damaged"_s, u"nothing was restored"_s}},
+        {"ArchiveEntriesThatClimbOut",
+         [](Scene& s) {
+             BackedUpThenDeleted(s);
+             WriteZip(s.tree.Path(u"home/back/Calc.rsis"_s),
+                      {{"../../fw-out/evil", "evil"},
+                       {"SYS/../../../fw-out/evil2", "evil"},
+                       {QFile::encodeName(s.out).toStdString() + "/evil3", "evil"}});
+         },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"evil"_s}},
+        {"EncryptedRar5ArchiveAtReturn", [](Scene& s) { ArchiveFrom(s, "rar5_encrypted.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"is encrypted"_s, u"nothing was restored"_s}},
+        {"RarArchiveWithEncryptedNamesAtReturn", [](Scene& s) { ArchiveFrom(s, "rar4_encrypted_filenames.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"is encrypted"_s, u"nothing was restored"_s}},
+        {"MalformedArchiveAtReturn", [](Scene& s) { ArchiveFrom(s, "rar5_bad_tables.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"damaged"_s}},
+        {"ArchiveThatLoopsTheDecoderAtReturn", [](Scene& s) { ArchiveFrom(s, "rar_unbound_staticdata.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"no progress for 2 seconds"_s, u"nothing was restored"_s}},
+    };
+    return rows;
+}
+
+class HostileTest : public ::testing::TestWithParam<Row> {
+protected:
+    // Short, so that the row of the looping archive ends soon.
+    HostileTest() { ::setenv("VESTRANE_RAR_STALL_SECONDS", "2", 1); }
+    ~HostileTest() override { ::unsetenv("VESTRANE_RAR_STALL_SECONDS"); }
+};
+
+TEST_P(HostileTest, ClearErrorNothingLostNothingOutsideChanged) {
+    const Row& row = GetParam();
+    Scene scene;
+    if (row.arrange) row.arrange(scene);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (row.ordinaryUser) GiveTreeToOrdinaryUser(scene.tree.Root());
+    const Snapshot firmware = Take(scene.fw);
+    const Snapshot outside = Take(scene.out);
+    const Snapshot lists = Take(scene.home + u"/SISDel"_s);
+
+    const CliRun run = row.ordinaryUser ? CliAsOrdinaryUser(scene, row.command) : scene.Cli(row.command);
+
+    EXPECT_EQ(run.status, row.status) << run.err.toStdString();
+    for (const QString& message : row.messages)
+        EXPECT_TRUE(run.err.contains(message)) << "\"" << message.toStdString() << "\" not in: " << run.err.toStdString();
+    EXPECT_EQ(Take(scene.out), outside) << "something outside the firmware changed";
+    EXPECT_EQ(Take(scene.home + u"/SISDel"_s), lists) << "the shipped lists changed";
+    const Snapshot after = Take(scene.fw);
+    for (const auto& [path, was] : firmware) {
+        const bool gone = row.removed.contains(path);
+        const auto now = after.find(path);
+        if (gone) {
+            EXPECT_EQ(now, after.end()) << path.toStdString() << " should have been removed";
+        } else if (!(row.foldersMayGo && was == "dir")) {
+            EXPECT_TRUE(now != after.end() && now->second == was) << path.toStdString() << " was lost or changed";
+        }
+    }
+    for (const auto& [path, now] : after)
+        EXPECT_TRUE(firmware.count(path) != 0) << path.toStdString() << " appeared in the firmware";
+    if (row.afterwards) row.afterwards(scene, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileTest, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& param) { return std::string(param.param.name); });
+
+// A full disk, on a small file system of its own where the machine allows
+// mounting one (the injected failure of staging is in BackupTest).
+class FullDiskTest : public ::testing::Test {
+protected:
+    FullDiskTest() : disk(scene.home, "3m") {}
+    void SetUp() override {
+        if (!disk.Mounted()) GTEST_SKIP() << "this machine does not allow mounting a small file system";
+        scene.tree.CopyIn(QStringLiteral(VESTRANE_PROGRAM_DIR "/SISDel"), u"home/SISDel"_s);
+        scene.OnlyList(u"Calc"_s, kCalcOnly);
+    }
+
+    Scene scene;
+    SmallDisk disk;
+};
+
+TEST_F(FullDiskTest, BackupFailsNamingTheReasonAndKeepsTheOldArchiveAndTheFirmware) {
+    const CliRun first = scene.Cli({u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    const QByteArray oldArchive = scene.tree.Read(u"home/back/Calc.rsis"_s);
+    ASSERT_FALSE(oldArchive.isEmpty());
+    // Bigger than what is left: first the staging copy fails, then (once it
+    // fits) the archive's.
+    for (const qsizetype size : {qsizetype{4} << 20, qsizetype{1800} << 10}) {
+        SCOPED_TRACE(size);
+        scene.tree.Write(u"fw/"_s + kCalcsoft, Noise(size, 3));
+        const Snapshot firmware = Take(scene.fw);
+        const CliRun run = scene.Cli({u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(u"No space left on device"_s)) << run.err.toStdString();
+        EXPECT_EQ(Take(scene.fw), firmware);
+        EXPECT_EQ(scene.tree.Read(u"home/back/Calc.rsis"_s), oldArchive);
+    }
+}
+
+TEST_F(FullDiskTest, ListCreationFailsNamingTheReasonAndKeepsTheOldList) {
+    const CliRun first = scene.Cli({u"create-list"_s, u"mine"_s, u"{fw}/Private"_s});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    const QByteArray oldList = scene.tree.Read(u"home/MyApp/mine.txt"_s);
+    disk.Fill();
+    const CliRun run = scene.Cli({u"create-list"_s, u"mine"_s, u"{fw}/SYS"_s});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(u"No space left on device"_s)) << run.err.toStdString();
+    EXPECT_EQ(scene.tree.Read(u"home/MyApp/mine.txt"_s), oldList);
+}
+
+// An archiver that hangs: Ctrl+C stops it, and nothing is lost.
+TEST(HangingArchiverTest, CtrlCStopsItAndLeavesTheFirmwareAndNoArchive) {
+    Scene scene;
+    scene.OnlyList(u"Calc"_s, kCalcOnly);
+    scene.Archiver("exec sleep 60");
+    const Snapshot firmware = Take(scene.fw);
+    std::atomic<bool> interrupt{false};
+    std::thread press([&interrupt] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        interrupt = true;
+    });
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunCli({u"--home"_s, scene.home, u"backup"_s, scene.fw, u"--apps"_s, u"calc"_s}, outStream,
+                              errStream, ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)), CliTerminal{false, 80, &interrupt});
+    press.join();
+    errStream.flush();
+    EXPECT_EQ(status, kExitCancelled) << err.toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(Take(scene.fw), firmware);
+    EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis"_s));
+}
+
+// Settings and language files with broken lines, huge values and wrong
+// encodings: reading never fails, a value that is no value of its key takes
+// the default, and no text grows past the reader's limit.
+TEST(HostileSettingsTest, BrokenHugeAndMisencodedFilesGiveDefaultsOrBoundedValues) {
+    const QByteArray huge = "[KVL-config]\r\nFW_Path=" + QByteArray(10 * 1024 * 1024, 'p') + "\r\nWidth=" +
+                            QByteArray(100000, '9') + "\r\n[Msg]\r\nMsg_Done=" + QByteArray(5 * 1024 * 1024, 'd') + "\r\n";
+    static const char kBroken[] = "[KVL-config\r\nWidth\r\n=5\r\n[Msg]]\r\nMsg_Done==\r\n\r\n[\r\n]\r\n\0[KVL-config]\r\nLang=2\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"binary garbage", Noise(256 * 1024, 4)},
+        {"huge values", huge},
+        {"broken lines", QByteArray(kBroken, sizeof kBroken - 1)},
+        {"UTF-16 big-endian without a mark", QByteArray("\0[\0M\0s\0g\0]\0\r\0\n\0M\0s\0g\0_\0D\0o\0n\0e\0=\0x", 34)},
+        {"a lone UTF-16 mark and half a character", QByteArray("\xff\xfe[\0", 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        tree.Write(u"file.ini"_s, c.bytes);
+        const IniFile file(tree.Path(u"file.ini"_s));
+        Settings settings;
+        ReadPromptSettings(file, settings);
+        ReadWindowSettings(file, settings);
+        EXPECT_LE(settings.firmwarePath.size(), 2047);
+        if (c.bytes == huge) {
+            EXPECT_EQ(settings.mainWidth, Settings{}.mainWidth);
+        }
+        const HeldTexts held = ReadHeldTexts(file);
+        HeldTexts walked;
+        WalkLanguagePass(file, walked, [](const LanguageRead&, const QString& value) { EXPECT_LE(value.size(), 2047); });
+        EXPECT_LE(held.done.size(), 2047);
+        EXPECT_FALSE(held.done.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace vestrane
