@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -86,6 +87,7 @@ void WriteRaw(const std::string& path, const QByteArray& bytes) {
 void WriteZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries) {
     archive* writer = archive_write_new();
     archive_write_set_format_zip(writer);
+    archive_write_set_options(writer, "zip:compression=deflate");
     ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const auto& [name, data] : entries) {
         archive_entry* entry = archive_entry_new();
@@ -225,6 +227,9 @@ struct Row {
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+/// Zeros that deflate to a few kilobytes: far past 1 MiB plus 200 times that.
+constexpr std::size_t kBombSize = 48u << 20;
 
 const QStringList kCalcOnly{u"\\sys\\bin\\Calcsoft.exe"_s};
 const QString kCalcsoft = u"SYS/bin/Calcsoft.exe"_s;
@@ -404,17 +409,34 @@ const std::vector<Row>& Rows() {
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"is encrypted"_s, u"nothing was restored"_s}},
         {"MalformedArchiveAtReturn", [](Scene& s) { ArchiveFrom(s, "rar5_bad_tables.rar"); },
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"damaged"_s}},
+        {"ZipBombAtReturn",
+         [](Scene& s) {
+             BackedUpThenDeleted(s);
+             WriteZip(s.tree.Path(u"home/back/Calc.rsis"_s), {{"SYS/bin/Calcsoft.exe", std::string(kBombSize, '\0')}});
+         },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"unpacks to more than"_s, u"nothing was restored"_s}},
         {"ArchiveThatLoopsTheDecoderAtReturn", [](Scene& s) { ArchiveFrom(s, "rar_unbound_staticdata.rar"); },
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"no progress for 2 seconds"_s, u"nothing was restored"_s}},
     };
     return rows;
 }
 
+/// Sets the archiver's limits low for one test: the wait for a decoder that
+/// stands still, and the floor of what an archive may unpack to.
+class ShortLimits {
+public:
+    ShortLimits() {
+        ::setenv("VESTRANE_RAR_STALL_SECONDS", "2", 1);
+        ::setenv("VESTRANE_RAR_UNPACK_FLOOR", "1048576", 1);
+    }
+    ~ShortLimits() {
+        ::unsetenv("VESTRANE_RAR_STALL_SECONDS");
+        ::unsetenv("VESTRANE_RAR_UNPACK_FLOOR");
+    }
+};
+
 class HostileTest : public ::testing::TestWithParam<Row> {
-protected:
-    // Short, so that the row of the looping archive ends soon.
-    HostileTest() { ::setenv("VESTRANE_RAR_STALL_SECONDS", "2", 1); }
-    ~HostileTest() override { ::unsetenv("VESTRANE_RAR_STALL_SECONDS"); }
+    ShortLimits limits;
 };
 
 TEST_P(HostileTest, ClearErrorNothingLostNothingOutsideChanged) {
@@ -521,6 +543,25 @@ TEST(HangingArchiverTest, CtrlCStopsItAndLeavesTheFirmwareAndNoArchive) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(Take(scene.fw), firmware);
     EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis"_s));
+}
+
+// The archiver itself stops a zip bomb at its limit and keeps nothing of
+// the entry it was writing.
+TEST(ZipBombTest, TheArchiverStopsAtItsLimitAndLeavesNothingOutside) {
+    const ShortLimits limits;
+    Scene scene;
+    const QString bomb = scene.tree.Path(u"bomb.zip"_s);
+    WriteZip(bomb, {{"small", "fine"}, {"zeros", std::string(kBombSize, '\0')}, {"after", "never reached"}});
+    const QString into = scene.tree.Path(u"into"_s);
+    QDir().mkpath(into);
+    const Snapshot outside = Take(scene.out);
+    QProcess archiver;
+    archiver.start(QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"), {u"x"_s, u"-o+"_s, bomb, into});
+    ASSERT_TRUE(archiver.waitForFinished(60000));
+    EXPECT_EQ(archiver.exitCode(), 2);
+    EXPECT_TRUE(archiver.readAllStandardError().contains("unpacks to more than"));
+    EXPECT_EQ(Take(into), (Snapshot{{u"small"_s, "file:fine"}}));
+    EXPECT_EQ(Take(scene.out), outside);
 }
 
 // Settings and language files with broken lines, huge values and wrong

@@ -129,6 +129,10 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
     }
     std::vector<char> buffer(kBufferSize);
     int entries = 0;
+    std::error_code sizeError;
+    const std::uintmax_t archiveSize = std::filesystem::file_size(path, sizeError);
+    const std::uint64_t unpackLimit = UnpackLimit(sizeError ? 0 : archiveSize);
+    std::uint64_t unpacked = 0;
     la_int64_t lastWarningAt = -1;
     // libarchive reads encrypted RAR 5 data as if it were plain and then
     // calls it damaged; the headers tell the truth.
@@ -183,6 +187,11 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
             }
             checked.crc = Crc32(checked.crc, buffer.data(), static_cast<std::size_t>(got));
             checked.size += got;
+            unpacked += static_cast<std::uint64_t>(got);
+            if (unpacked > unpackLimit) {
+                result.Report(ExitCode::Fatal, UnpackLimitText(archiveName, unpackLimit));
+                return result;
+            }
         }
         if (!whole) continue;
         result.files.push_back(std::move(checked));

@@ -535,6 +535,12 @@ public:
         }
     }
 
+    /// Where extraction stops (see UnpackLimit), and the archive's name for the message.
+    void SetUnpackLimit(std::uint64_t limit, std::string archiveName) {
+        unpackLimit_ = limit;
+        archiveName_ = std::move(archiveName);
+    }
+
     /// Entries known to be encrypted though libarchive does not flag them.
     void SetEncryptedNames(std::set<std::string> names) { encrypted_ = std::move(names); }
 
@@ -663,9 +669,21 @@ private:
                 }
                 return Failed(name, "its data is damaged (" + ArchiveError(reader_) + ")");
             }
+            unpacked_ += static_cast<std::uint64_t>(got);
+            if (unpacked_ > unpackLimit_) {
+                ::unlinkat(folder.Get(), temp.c_str(), 0);
+                result_.Report(ExitCode::Fatal, UnpackLimitText(archiveName_, unpackLimit_));
+                return Outcome::Stop;
+            }
             if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(got))) {
                 const int writeError = errno;
                 ::unlinkat(folder.Get(), temp.c_str(), 0);
+                if (writeError == ENOSPC || writeError == EDQUOT) {
+                    // Every later entry would fail the same way.
+                    result_.Report(ExitCode::Fatal, Quoted(name) + ": write error (" + ErrnoText(writeError) +
+                                                        "); extraction stopped");
+                    return Outcome::Stop;
+                }
                 return Failed(name, "write error (" + ErrnoText(writeError) + ")");
             }
         }
@@ -731,6 +749,9 @@ private:
     Result& result_;
     std::vector<std::pair<std::vector<std::string>, timespec>> folderTimes_;
     std::set<std::string> encrypted_;
+    std::uint64_t unpacked_ = 0;
+    std::uint64_t unpackLimit_ = UINT64_MAX;
+    std::string archiveName_;
     unsigned long tempCounter_ = 0;
 };
 
@@ -746,6 +767,24 @@ void InstallStopHandler() {
 namespace {
 std::atomic<unsigned long long> progress{0};
 }  // namespace
+
+std::uint64_t UnpackLimit(std::uint64_t archiveSize) {
+    constexpr std::uint64_t kRatio = 200;
+    std::uint64_t floor = std::uint64_t{1} << 30;
+    if (const char* text = std::getenv("VESTRANE_RAR_UNPACK_FLOOR")) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (end != text && *end == '\0') floor = value;
+    }
+    const std::uint64_t scaled =
+        archiveSize > UINT64_MAX / kRatio ? UINT64_MAX : archiveSize * kRatio;
+    return scaled > UINT64_MAX - floor ? UINT64_MAX : scaled + floor;
+}
+
+std::string UnpackLimitText(const std::string& archive, std::uint64_t limit) {
+    return archive + ": the archive unpacks to more than " + std::to_string(limit) +
+           " bytes (200 times its size and 1 GiB more); stopped there";
+}
 
 void NoteProgress() { progress.fetch_add(1, std::memory_order_relaxed); }
 unsigned long long ProgressCount() { return progress.load(std::memory_order_relaxed); }
@@ -869,6 +908,9 @@ Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
     Rar5Encryption rar5 = ScanRar5Encryption(archivePath);
     const bool someEncrypted = rar5.headers || !rar5.files.empty();
     target.SetEncryptedNames(std::move(rar5.files));
+    std::error_code sizeError;
+    const std::uintmax_t archiveSize = fs::file_size(archivePath, sizeError);
+    target.SetUnpackLimit(UnpackLimit(sizeError ? 0 : archiveSize), archiveName);
     la_int64_t lastWarningAt = -1;
     while (true) {
         archive_entry* entry = nullptr;

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,6 +58,14 @@ private:
 void NoteProgress();
 /// How often progress has been noted in this process.
 unsigned long long ProgressCount();
+
+/// The most bytes an archive of `archiveSize` bytes may unpack to: 200 times
+/// its size plus a floor of 1 GiB (VESTRANE_RAR_UNPACK_FLOOR, in bytes, sets
+/// another floor). Extraction and the read-back stop there, so an archive
+/// made to unpack without end (a zip bomb) cannot fill the disk or run on.
+std::uint64_t UnpackLimit(std::uint64_t archiveSize);
+/// The message for an archive that went past UnpackLimit.
+std::string UnpackLimitText(const std::string& archive, std::uint64_t limit);
 
 /// The folder a mask stands for: "FOLDER/*", "FOLDER\*" or a plain FOLDER.
 std::filesystem::path MaskFolder(std::string_view mask);
