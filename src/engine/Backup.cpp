@@ -11,17 +11,58 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RunFolder.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace vestrane {
 namespace {
 
+// Our own archiver is the vestrane-rar beside this executable, known by its
+// identity on disk: a program of that name elsewhere is an outside archiver.
 bool IsOwnArchiver(const QString& archiver) {
-    return QFileInfo(archiver).fileName() == QStringLiteral("vestrane-rar");
+    const QString folder = ProgramFolder::ExecutableFolder();
+    if (folder.isEmpty()) return false;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(QFile::encodeName(archiver).toStdString(),
+                                                  QFile::encodeName(folder + QStringLiteral("/vestrane-rar")).toStdString(),
+                                                  error);
+    return same && !error;
+}
+
+// When the archive was last written, to tell whether the archiver wrote it.
+struct ArchiveStamp {
+    bool exists = false;
+    QDateTime modified;
+
+    static ArchiveStamp Of(const QString& path) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.isSymLink()) return {};
+        return {true, info.lastModified()};
+    }
+    bool WrittenSince(const ArchiveStamp& before) const {
+        return exists && (!before.exists || modified != before.modified);
+    }
+};
+
+// An archive entry name as a path below the extraction folder ("/"
+// separators, no "." parts); empty when it would leave it or names nothing.
+QString CleanEntryName(const QString& name) {
+    if (name.startsWith(u'/')) return {};
+    QStringList parts;
+    for (const QString& part : QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral(".")) continue;
+        if (part == QStringLiteral("..")) return {};
+        parts.append(part);
+    }
+    return parts.join(u'/');
 }
 
 QString ParentOf(const QString& path) {
@@ -44,50 +85,6 @@ ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const
                               (run.errorText.isEmpty() ? QString() : QStringLiteral(": ") + run.errorText);
     }
     return outcome;
-}
-
-/// Every regular file under `folder`, as paths relative to it. False with
-/// `failure` ("<path>: <reason>") when a folder could not be listed whole.
-bool CollectFiles(FileSystem& fs, const QString& folder, const QString& relative, QStringList& files,
-                  QString& failure) {
-    const QString path = relative.isEmpty() ? folder : folder + u'/' + relative;
-    std::error_code error;
-    const std::vector<DirEntry> entries = SortedListing(fs, path, error);
-    if (error) {
-        failure = FailureText(path, error);
-        return false;
-    }
-    for (const DirEntry& entry : entries) {
-        const QString child = relative.isEmpty() ? entry.name : relative + u'/' + entry.name;
-        if (entry.type == EntryType::Directory) {
-            if (!CollectFiles(fs, folder, child, files, failure)) return false;
-        } else if (entry.type == EntryType::File) {
-            files.append(child);
-        }
-    }
-    return true;
-}
-
-// Where the archiver extracts an entry: its name with "/" separators and
-// without empty or "." components.
-QString ExtractedName(const QString& entry) {
-    QString name = entry;
-    name.replace(u'\\', u'/');
-    QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
-    parts.removeAll(QStringLiteral("."));
-    return parts.join(u'/');
-}
-
-// Puts extracted files in the order of their entries in the archive, so of
-// two entries for one firmware file (names differing only in case, from
-// backups made before and after its folders were renamed) the later added
-// is put back last and wins. Files the archive does not name go last.
-void SortInArchiveOrder(QStringList& files, const QStringList& order) {
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < order.size(); ++i) position.insert(ExtractedName(order.at(i)), i);
-    std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) {
-        return position.value(a, order.size()) < position.value(b, order.size());
-    });
 }
 
 }  // namespace
@@ -152,7 +149,10 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
     // which through a second name would wipe the firmware file.
     const bool link = IsOwnArchiver(setup.archiver);
     const QString root = FirmwareLookup::RootPath(firmware);
-    int staged = 0;
+    // What the archive must hold once written, by path below the staging
+    // folder: each staged file's size and CRC-32, taken before the archiver
+    // removes the staged names.
+    QHash<QString, FileDigest> expected;
     QStringList unstaged;
     for (const QString& line : stagedLines) {
         const auto resolved = lookup.Resolve(firmware, line);
@@ -169,15 +169,90 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
         const bool done = fs.MakePath(ParentOf(target), error) &&
                           (link ? fs.LinkOrCopyFile(resolved->path, target, error)
                                 : fs.CopyFile(resolved->path, target, error));
-        if (done) ++staged;
+        const auto digest = done ? DigestFile(fs, target, error) : std::nullopt;
+        if (digest) expected.insert(target.mid(staging.size() + 1), *digest);
         else unstaged.append(FailureText(resolved->path, error));
     }
     // An archive without them would pass for a whole backup.
     if (!unstaged.isEmpty()) return failed(CountedFailures(QStringLiteral("could not copy"), unstaged));
-    if (staged == 0) return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
+    if (expected.isEmpty()) return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
     const QString back = setup.program.File(QStringLiteral("back"));
     if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
-    return RunArchiver(setup, name, AddArguments(setup.program, staging, name), ArchiveOutcome::Status::Written, work);
+
+    // Whatever removed a staged file since (another program, a user) would
+    // leave it out of the archive.
+    QStringList vanished;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (fs.Stat(staging + u'/' + it.key(), error).type != EntryType::File)
+            vanished.append(it.key() + QStringLiteral(" (gone from the staging folder before archiving)"));
+    }
+    if (!vanished.isEmpty()) {
+        vanished.sort();
+        return failed(CountedFailures(QStringLiteral("could not archive"), vanished));
+    }
+
+    // The archiver adds to the archive in place: the one there is kept
+    // aside until the new one has been read back and found whole, so a bad
+    // archive never replaces a good one. Our archiver writes a new file and
+    // renames it over the old, so a second name keeps the old bytes; any
+    // other may write in place and gets a copy.
+    const QString archive = ArchivePath(setup.program, name);
+    const QString previous = run.Path() + QStringLiteral("/previous");
+    const ArchiveStamp before = ArchiveStamp::Of(archive);
+    if (before.exists && !(link ? fs.LinkOrCopyFile(archive, previous, error) : fs.CopyFile(archive, previous, error)))
+        return failed(QStringLiteral("cannot keep the archive there before as ") + FailureText(previous, error));
+    std::error_code ignored;
+    const auto putBackPrevious = [&] {
+        if (before.exists) fs.MoveFile(previous, archive, ignored);
+    };
+
+    ArchiveOutcome outcome = RunArchiver(setup, name, AddArguments(setup.program, staging, name), ArchiveOutcome::Status::Written, work);
+    const ArchiveStamp after = ArchiveStamp::Of(archive);
+    const bool written = after.WrittenSince(before);
+    if (outcome.Succeeded()) {
+        // The archiver's word is not enough: the archive must be there,
+        // written by this run, and hold every staged file as it was staged.
+        QString problem;
+        if (!after.exists) {
+            problem = QStringLiteral("the archiver reported success, but there is no archive");
+        } else if (!written) {
+            problem = QStringLiteral("the archiver reported success, but did not write the archive");
+        } else {
+            const ArchiveContents contents = ReadBackArchive(archive);
+            if (!contents.Readable()) {
+                problem = QStringLiteral("the archive does not read back: ") + contents.error;
+            } else {
+                ArchiveContents held;
+                for (auto it = contents.files.begin(); it != contents.files.end(); ++it)
+                    held.files.insert(CleanEntryName(it.key()), it.value());
+                QStringList lacking;
+                QStringList differing;
+                for (const QString& file : DifferingFiles(held, expected))
+                    (held.files.contains(file) ? differing : lacking).append(file);
+                if (!lacking.isEmpty()) problem = CountedFailures(QStringLiteral("the archive lacks"), lacking);
+                if (!differing.isEmpty()) {
+                    problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) +
+                               CountedFailures(QStringLiteral("the archive holds other bytes for"), differing);
+                }
+            }
+        }
+        if (problem.isEmpty()) return outcome;
+        outcome.status = ArchiveOutcome::Status::Failed;
+        outcome.detail = problem;
+    }
+    if (written) {
+        // Kept for inspection under a name Return never takes; a name too
+        // long for that is removed rather than trusted.
+        const QString bad = archive + QStringLiteral(".bad");
+        if (fs.MoveFile(archive, bad, error)) {
+            if (outcome.status != ArchiveOutcome::Status::Stopped)
+                outcome.detail += QStringLiteral(" (the archive is kept as %1)").arg(QDir::toNativeSeparators(bad));
+        } else {
+            fs.RemoveFile(archive, ignored);
+        }
+    }
+    putBackPrevious();
+    return outcome;
 }
 
 namespace {
@@ -268,27 +343,43 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
         return outcome;
     }
 
-    QStringList files;
-    QString unlisted;
-    QStringList refused;
-    if (!CollectFiles(fs, extracted, QString(), files, unlisted)) refused.append(unlisted);
-    SortInArchiveOrder(files, contents.order);
+    // What the archive holds decides what must come back, whatever the
+    // archiver managed to extract: every file entry not put back is named.
+    // In archive order, so of two entries for one firmware file (names
+    // differing only in case, from backups made before and after its
+    // folders were renamed) the later added is put back last and wins; an
+    // entry stored twice under one name was extracted once, at its last place.
+    QStringList entries;
+    QSet<QString> seen;
+    for (auto it = contents.order.crbegin(); it != contents.order.crend(); ++it) {
+        if (!seen.contains(*it)) entries.append(*it);
+        seen.insert(*it);
+    }
+    std::reverse(entries.begin(), entries.end());
     FirmwareLookup lookup(fs);
     const QString root = FirmwareLookup::RootPath(firmware);
-    for (const QString& file : files) {
+    QStringList notPutBack;
+    for (const QString& entry : entries) {
+        const QString file = CleanEntryName(entry);
+        const QString source = extracted + u'/' + file;
+        if (file.isEmpty() || fs.Stat(source, error).type != EntryType::File) {
+            notPutBack.append(entry + QStringLiteral(" (") +
+                              (error ? FailureText(source, error) : QStringLiteral("not extracted")) + u')');
+            continue;
+        }
         QString line = u'\\' + file;
         line.replace(u'/', u'\\');
         const auto resolved = lookup.Resolve(firmware, line);
         if (!resolved) {
-            refused.append(file + QStringLiteral(" (leads out of the firmware folder)"));
+            notPutBack.append(entry + QStringLiteral(" (leads out of the firmware folder)"));
             continue;
         }
         if (resolved->type == EntryType::Directory || resolved->type == EntryType::Other) {
-            refused.append(file + QStringLiteral(" (") + resolved->path + QStringLiteral(" is not a file)"));
+            notPutBack.append(entry + QStringLiteral(" (") + resolved->path + QStringLiteral(" is not a file)"));
             continue;
         }
         if (resolved->Failed()) {
-            refused.append(file + QStringLiteral(" (") + resolved->FailureText() + u')');
+            notPutBack.append(entry + QStringLiteral(" (") + resolved->FailureText() + u')');
             continue;
         }
         // Note each folder made here, so later files find it in the cache.
@@ -299,16 +390,19 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
              folder = ParentOf(folder)) {
             created.prepend(folder);
         }
-        if (!fs.MakePath(parent, error) || !fs.CopyFile(extracted + u'/' + file, resolved->path, error)) {
-            refused.append(file + QStringLiteral(" (") + FailureText(resolved->path, error) + u')');
+        // Moved in one step from the run folder: a kill never leaves a
+        // half-written file in the firmware.
+        if (!fs.MakePath(parent, error) || !fs.MoveFile(source, resolved->path, error)) {
+            notPutBack.append(entry + QStringLiteral(" (") + FailureText(resolved->path, error) + u')');
             continue;
         }
         for (const QString& folder : created) lookup.NoteCreated(folder, EntryType::Directory);
         if (resolved->type == EntryType::Missing) lookup.NoteCreated(resolved->path, EntryType::File);
     }
-    if (!refused.isEmpty() && outcome.Succeeded()) {
-        outcome.status = ArchiveOutcome::Status::Failed;
-        outcome.detail = CountedFailures(QStringLiteral("could not put back"), refused);
+    if (!notPutBack.isEmpty()) {
+        const QString text = CountedFailures(QStringLiteral("could not put back"), notPutBack);
+        outcome.detail = outcome.Succeeded() ? text : outcome.detail + QStringLiteral("; ") + text;
+        if (outcome.Succeeded()) outcome.status = ArchiveOutcome::Status::Failed;
     }
     return outcome;
 }

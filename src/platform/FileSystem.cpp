@@ -242,6 +242,22 @@ bool RealFileSystem::LinkOrCopyFile(const QString& from, const QString& to, std:
     return CopyFile(from, to, error);
 }
 
+bool RealFileSystem::MoveFile(const QString& from, const QString& to, std::error_code& error) {
+    const QByteArray source = QFile::encodeName(from);
+    if (::rename(source.constData(), QFile::encodeName(to).constData()) == 0) {
+        error.clear();
+        return true;
+    }
+    if (errno != EXDEV) {
+        error = LastError();
+        return false;
+    }
+    if (!CopyFile(from, to, error)) return false;
+    ::unlink(source.constData());  // `to` is whole; a copy left behind harms nothing
+    error.clear();
+    return true;
+}
+
 QString RealFileSystem::CanonicalPath(const QString& path, std::error_code& error) {
     char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (resolved == nullptr) {
@@ -415,6 +431,7 @@ bool Refused(std::error_code& error) {
 
 bool DryRunFileSystem::MakePath(const QString&, std::error_code& error) { return Refused(error); }
 bool DryRunFileSystem::CopyFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
+bool DryRunFileSystem::MoveFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
 bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&, std::error_code& error) {
     return Refused(error);
 }

@@ -62,6 +62,11 @@ public:
     /// must not exist, where the file system allows; otherwise copies it.
     /// For read-only staging: whatever writes to `to` writes to `from`.
     virtual bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) = 0;
+    /// Moves the file `from` to `to` in one step, replacing `to` as a whole
+    /// (a link there is replaced, not followed), so nothing half-written is
+    /// ever seen at `to`. Across file systems it copies as CopyFile does,
+    /// then removes `from`.
+    virtual bool MoveFile(const QString& from, const QString& to, std::error_code& error) = 0;
     /// The path with every link resolved. Empty with `error` clear when it
     /// (or what a link on the way points to) does not exist; empty with
     /// `error` set when it could not be resolved.
@@ -92,6 +97,7 @@ public:
     bool MakePath(const QString& folder, std::error_code& error) override;
     bool CopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    bool MoveFile(const QString& from, const QString& to, std::error_code& error) override;
     QString CanonicalPath(const QString& path, std::error_code& error) override;
     bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override;
@@ -117,6 +123,9 @@ public:
     }
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override {
         return inner_.LinkOrCopyFile(from, to, error);
+    }
+    bool MoveFile(const QString& from, const QString& to, std::error_code& error) override {
+        return inner_.MoveFile(from, to, error);
     }
     QString CanonicalPath(const QString& path, std::error_code& error) override {
         return inner_.CanonicalPath(path, error);
@@ -169,6 +178,7 @@ public:
     bool MakePath(const QString& folder, std::error_code& error) override;
     bool CopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    bool MoveFile(const QString& from, const QString& to, std::error_code& error) override;
     bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override;
 

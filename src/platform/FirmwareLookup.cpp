@@ -94,6 +94,38 @@ bool FirmwareLookup::IsPlainFolder(const QString& root, const QString& folder) {
     return it->second;
 }
 
+void FirmwareLookup::Listing::Index() {
+    const size_t count = entries.size();
+    const size_t mask = BucketCount(count) - 1;
+    hashes.resize(count);
+    heads.assign(mask + 1, -1);
+    chain.assign(count, -1);
+    // Entries go in back to front, so each bucket chains in listing order.
+    for (size_t i = count; i-- > 0;) {
+        const size_t hash = FileNameHash(entries[i].name);
+        hashes[i] = hash;
+        qsizetype& head = heads[hash & mask];
+        chain[i] = head;
+        head = static_cast<qsizetype>(i);
+    }
+}
+
+void FirmwareLookup::Listing::Add(const DirEntry& entry) {
+    entries.push_back(entry);
+    // Twice the buckets once full, as the index was built: many files
+    // restored into one folder cost linear time, never a quadratic one.
+    if (entries.size() * 2 > heads.size()) {
+        Index();
+        return;
+    }
+    const size_t hash = FileNameHash(entry.name);
+    const auto index = static_cast<qsizetype>(entries.size() - 1);
+    hashes.push_back(hash);
+    qsizetype& head = heads[hash & (heads.size() - 1)];
+    chain.push_back(head);
+    head = index;
+}
+
 qsizetype FirmwareLookup::Listing::FindExact(const QString& name) const {
     if (heads.empty()) return -1;
     const size_t hash = FileNameHash(name);
@@ -113,19 +145,7 @@ FirmwareLookup::Listing& FirmwareLookup::ListingOf(const QString& folder) {
         listing.entries.clear();
         if (IsMissing(listing.error)) listing.error.clear();
     }
-    const size_t count = listing.entries.size();
-    const size_t mask = BucketCount(count) - 1;
-    listing.hashes.resize(count);
-    listing.heads.assign(mask + 1, -1);
-    listing.chain.assign(count, -1);
-    // Entries go in back to front, so each bucket chains in listing order.
-    for (size_t i = count; i-- > 0;) {
-        const size_t hash = FileNameHash(listing.entries[i].name);
-        listing.hashes[i] = hash;
-        qsizetype& head = listing.heads[hash & mask];
-        listing.chain[i] = head;
-        head = static_cast<qsizetype>(i);
-    }
+    listing.Index();
     return listings_.emplace(folder, std::move(listing)).first->second;
 }
 
@@ -246,12 +266,13 @@ void FirmwareLookup::NoteRemoved(const QString& path) {
 }
 
 void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
-    plainFolders_.clear();
-    lastPlainFolder_ = nullptr;
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0) return;
     if (type == EntryType::Directory) {
-        // A folder made anew holds nothing of what an older listing said.
+        // A folder found missing before is plain now, and a folder made anew
+        // holds nothing of what an older listing said.
+        plainFolders_.clear();
+        lastPlainFolder_ = nullptr;
         const QString prefix = path + u'/';
         for (auto it = listings_.begin(); it != listings_.end();) {
             if (it->first == path || it->first.startsWith(prefix)) it = listings_.erase(it);
@@ -267,8 +288,10 @@ void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
         listing.entries[static_cast<size_t>(exact)].type = type;
         return;
     }
-    // Rare (restore into a listed folder): rebuild this one listing.
-    listings_.erase(it);
+    // Added rather than read again: a restore puts back file after file
+    // into folders it has already listed.
+    if (listing.error) listings_.erase(it);
+    else listing.Add({name, type});
 }
 
 }  // namespace vestrane

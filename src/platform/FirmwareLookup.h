@@ -93,6 +93,10 @@ private:
         std::error_code error;          // why the folder could not be listed
 
         qsizetype FindExact(const QString& name) const;
+        /// Builds the buckets afresh from `entries`.
+        void Index();
+        /// Appends an entry, keeping the buckets no more than half full.
+        void Add(const DirEntry& entry);
     };
     const QString& Root(const QString& firmware);
     bool IsPlainFolder(const QString& root, const QString& folder);

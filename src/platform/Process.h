@@ -13,7 +13,8 @@ struct ProcessResult {
     int exitCode = -1;     ///< meaningful when started and not crashed
     bool crashed = false;
     bool stopped = false;  ///< ended because the caller asked it to stop
-    QString errorText;     ///< why it did not start, or what it wrote to stderr
+    QString errorText;     ///< why it did not start, or the end of what it wrote to stderr
+    bool errorTextCut = false;  ///< stderr was longer than what is kept; `errorText` says so
 
     bool Succeeded() const { return started && !crashed && !stopped && exitCode == 0; }
 };
@@ -23,7 +24,8 @@ using StopRequest = std::function<bool()>;
 
 /// Starts `program` with an argument list (never through a shell, so every
 /// argument stays one argument whatever it holds), in `workingFolder`,
-/// without a window, and waits for it without a time limit.
+/// without a window, and waits for it without a time limit. Of its stderr only
+/// the last 4 KB are kept, marked as cut when there was more.
 ///
 /// Once `stop` says so, the program is asked to end (SIGTERM, so it can
 /// remove what it was writing) and killed when it has not ended within

@@ -51,12 +51,16 @@ ProgramFolder::ProgramFolder(const QString& path) : program_(Absolute(path)), da
 ProgramFolder::ProgramFolder(QString program, QString data, QString config)
     : program_(std::move(program)), data_(std::move(data)), config_(std::move(config)) {}
 
-ProgramFolder ProgramFolder::OfExecutable() {
+QString ProgramFolder::ExecutableFolder() {
     // /proc/self/exe works before (and without) a QCoreApplication.
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) return ForInstalled(QString::fromStdString(exe.parent_path().string()));
-    return ProgramFolder(QDir::currentPath());
+    return error ? QString() : QString::fromStdString(exe.parent_path().string());
+}
+
+ProgramFolder ProgramFolder::OfExecutable() {
+    const QString folder = ExecutableFolder();
+    return folder.isEmpty() ? ProgramFolder(QDir::currentPath()) : ForInstalled(folder);
 }
 
 ProgramFolder ProgramFolder::ForInstalled(const QString& programPath) {

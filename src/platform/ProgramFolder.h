@@ -24,6 +24,9 @@ public:
     /// The folder of the running executable, in the layout it calls for.
     static ProgramFolder OfExecutable();
 
+    /// The folder the running executable lies in; empty when unknown.
+    static QString ExecutableFolder();
+
     /// The layout `programPath` calls for (see above). With user data in the
     /// home folder, the two user folders are created when missing.
     static ProgramFolder ForInstalled(const QString& programPath);

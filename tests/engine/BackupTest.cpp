@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QDir>
 
 #include <QElapsedTimer>
 
@@ -307,12 +309,14 @@ TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
     // -dw does, and then writes the archive.
     tree.Write(QStringLiteral("wiping-rar"),
                "#!/bin/sh\nfolder=${7%/*}\n"
-               "find \"$folder\" -type f -exec sh -c 'printf WIPED > \"$1\"; rm -f \"$1\"' _ {} \\;\n"
-               "printf archive > \"$6\"\n");
+               "find \"$folder\" -type f -exec sh -c 'printf WIPED > \"$1\"' _ {} \\;\n"
+               "exec " + kArchiver.toUtf8() + " \"$@\"\n");
     QFile::setPermissions(tree.Path(QStringLiteral("wiping-rar")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     const auto before = Checksums(tree, QStringLiteral("fw"));
     const ArchiveRunResult result = Backup({program, tree.Path(QStringLiteral("wiping-rar"))}, disk, firmware, Ticked({34, 2}));
-    EXPECT_TRUE(result.Succeeded());
+    // What it archived is wiped copies, which the read-back catches.
+    ASSERT_EQ(result.archives.size(), 2u);
+    EXPECT_TRUE(result.archives[1].detail.contains(QStringLiteral("other bytes for"))) << result.archives[1].detail.toStdString();
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 }
 
@@ -451,6 +455,147 @@ TEST_F(BackupTest, NamesUpToTheSystemLimitComeBack) {
     const ArchiveRunResult restored = Return(setup, disk, firmware, Ticked({}, {list}));
     ASSERT_TRUE(restored.Succeeded()) << ArchiveMessage(HeldTexts(), restored.archives.front()).toStdString();
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+}
+
+}  // namespace
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+/// An archiver that does the real work and spoils it before or after,
+/// reporting success.
+class ArchiveCheckedTest : public BackupTest {
+protected:
+    QString Script(const QString& name, const QByteArray& body) {
+        tree.Write(name, "#!/bin/sh\nfolder=${7%/*}\n" + body);
+        QFile::setPermissions(tree.Path(name), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        return tree.Path(name);
+    }
+    ArchiveSetup Spoiling(const QByteArray& before, const QByteArray& afterwards) {
+        return {program, Script(QStringLiteral("spoiling-rar"),
+                                before + "\"" + kArchiver.toUtf8() + "\" \"$@\" || exit $?\n" + afterwards + "\nexit 0\n")};
+    }
+    QStringList Back() const { return tree.Files().filter(QStringLiteral("prog/back/")); }
+};
+
+TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    const QByteArray good = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
+    // The firmware moved on since, so the older archive no longer holds
+    // this file as it is now.
+    tree.Write(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc"), "reg, newer");
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    const QByteArray spoilExe =
+        "find \"$folder\" -name '*.exe' -exec sh -c 'printf Z | dd of=\"$1\" bs=1 seek=0 conv=notrunc 2>/dev/null' _ {} \\;\n";
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray afterwards;
+        const char* named;  // what the failure must say
+    } cases[] = {
+        // The older archive's copy of it stays in: the archiver adds.
+        {"drops a staged file", "find \"$folder\" -name calc_reg.rsc -delete\n", {}, "other bytes for 1 file: Private/10003A3F/Apps/calc_reg.rsc"},
+        {"stores other bytes", spoilExe, {}, "other bytes for 1 file: SYS/Bin/calc.exe"},
+        {"removes the archive", {}, "rm -f \"$6\"", "there is no archive"},
+        {"leaves junk", {}, "printf 'not an archive' > \"$6\"", "does not read back"},
+    };
+    for (const auto& c : cases) {
+        const ArchiveRunResult result = Backup(Spoiling(c.before, c.afterwards), disk, firmware, Ticked({34}));
+        ASSERT_EQ(result.archives.size(), 1u) << c.what;
+        EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Failed) << c.what;
+        EXPECT_TRUE(result.archives[0].detail.contains(QString::fromLatin1(c.named)))
+            << c.what << ": " << result.archives[0].detail.toStdString();
+        EXPECT_EQ(tree.Read(QStringLiteral("prog/back/Calc.rsis")), good) << c.what;
+        EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before) << c.what;
+    }
+    EXPECT_EQ(Back(), (QStringList{QStringLiteral("prog/back/Calc.rsis"), QStringLiteral("prog/back/Calc.rsis.bad")}));
+
+    // An archiver that does nothing and says it did: the older archive is
+    // not taken for a new one.
+    const ArchiveRunResult idle = Backup({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({34}));
+    EXPECT_TRUE(idle.archives[0].detail.contains(QStringLiteral("did not write the archive")))
+        << idle.archives[0].detail.toStdString();
+    EXPECT_EQ(tree.Read(QStringLiteral("prog/back/Calc.rsis")), good);
+
+    // Without an older archive, a bad one is only kept as .bad; nothing to
+    // Return from.
+    const ArchiveRunResult dropped = Backup(Spoiling("find \"$folder\" -name fb.exe -delete\n", {}), disk, firmware, Ticked({2}));
+    EXPECT_TRUE(dropped.archives[0].detail.contains(QStringLiteral("lacks 1 file: SYS/Bin/fb.exe"))) << dropped.archives[0].detail.toStdString();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis.bad")));
+    const ArchiveRunResult idleFirst = Backup({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({2}));
+    EXPECT_TRUE(idleFirst.archives[0].detail.contains(QStringLiteral("there is no archive")));
+
+    // The honest archiver then writes a good one over the older.
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    DeleteAll(Ticked({34}));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")), QByteArray("reg, newer"));
+}
+
+TEST_F(ArchiveCheckedTest, AnArchiverCalledLikeOursIsNotOurs) {
+    // Overwrites every staged file before archiving, as a RAR archiver's -dw
+    // does; through a second name that would wipe the firmware file.
+    tree.MakeDir(QStringLiteral("other"));
+    const QString wiper = Script(QStringLiteral("other/vestrane-rar"),
+                                 "find \"$folder\" -type f -exec sh -c 'printf WIPED > \"$1\"' _ {} \\;\n"
+                                 "exec " + kArchiver.toUtf8() + " \"$@\"\n");
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    Backup({program, wiper}, disk, firmware, Ticked({34, 2}));
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+}
+
+TEST_F(ArchiveCheckedTest, ReturnNamesEveryEntryItDidNotPutBack) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({2})).Succeeded());
+    DeleteAll(Ticked({2}));
+    // An extractor that says it did its work and did none.
+    const ArchiveRunResult idle = Return({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({2}));
+    ASSERT_EQ(idle.archives.size(), 1u);
+    EXPECT_EQ(idle.archives[0].status, ArchiveOutcome::Status::Failed);
+    EXPECT_EQ(idle.archives[0].detail, QStringLiteral("could not put back 2 files: SYS/Bin/fb.exe (not extracted); fb root.txt (not extracted)"));
+
+    // A folder whose name is not valid text, in an archive made elsewhere.
+    const QByteArray odd = QFile::encodeName(tree.Path(QStringLiteral("src"))) + "/bad\xff\xfe";
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(odd)));
+    QFile file(QFile::decodeName(odd + "/x.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("odd");
+    file.close();
+    tree.Write(QStringLiteral("src/good.dat"), "good");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-cf"), tree.Path(QStringLiteral("prog/back/Odd.rsis")),
+                                                        QStringLiteral("-C"), tree.Path(QStringLiteral("src")), QStringLiteral(".")}),
+              0);
+    // It comes back under the very bytes of its name, or it is named.
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({}, {QStringLiteral("Odd")}));
+    ASSERT_EQ(result.archives.size(), 1u);
+    EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Restored) << result.archives[0].detail.toStdString();
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(QFile::encodeName(firmware) + "/bad\xff\xfe/x.dat")));
+    EXPECT_EQ(tree.Read(QStringLiteral("fw/good.dat")), QByteArray("good"));
+}
+
+TEST_F(ArchiveCheckedTest, ReturnReadsEachFolderOnceAndLeavesNoTemporaryInTheFirmware) {
+    // Many files into one folder: each must not make the folder be read again.
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("f%1.dat").arg(i);
+        tree.Write(QStringLiteral("fw/many/") + name, QByteArray::number(i));
+        lines.append(QStringLiteral("\\many\\") + name);
+    }
+    tree.WriteList(QStringLiteral("prog/MyApp/Many.txt"), lines);
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({}, {QStringLiteral("Many")})).Succeeded());
+    DeleteAll(Ticked({}, {QStringLiteral("Many")}));
+    tree.MakeDir(QStringLiteral("fw/many"));  // listed, and filled file by file
+
+    test::FaultyFileSystem counted(disk);
+    ASSERT_TRUE(Return(setup, counted, firmware, Ticked({}, {QStringLiteral("Many")})).Succeeded());
+    EXPECT_LT(counted.Calls(test::FsCall::List), 20);
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+    // Each file moved in whole from the run folder: nothing copied in
+    // under a temporary name beside it.
+    EXPECT_EQ(counted.Calls(test::FsCall::CopyFile), 0);
+    EXPECT_EQ(counted.Calls(test::FsCall::MoveFile), 300);
 }
 
 }  // namespace

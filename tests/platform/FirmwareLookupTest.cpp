@@ -188,6 +188,18 @@ TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
     tree.Write(QStringLiteral("fw/SYS/bin/new.exe"));
     lookup.NoteCreated(firmware + QStringLiteral("/SYS/bin/new.exe"), EntryType::File);
     EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\NEW.exe")));
+
+    // Created names join the listing, which is never read again, and are
+    // found in any case however many come (the index grows with them).
+    const int listed = counting.Calls(FsCall::List);
+    for (int i = 0; i < 200; ++i) {
+        tree.Write(QStringLiteral("fw/SYS/bin/Added%1.dat").arg(i));
+        lookup.NoteCreated(firmware + QStringLiteral("/SYS/bin/Added%1.dat").arg(i), EntryType::File);
+    }
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\aDDed%1.DAT").arg(i))) << i;
+    EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\added200.dat")));
+    EXPECT_EQ(counting.Calls(FsCall::List), listed);
 }
 
 TEST_F(FirmwareLookupTest, AFolderThatCannotBeReadIsNeverTakenForMissing) {

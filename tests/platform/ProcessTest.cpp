@@ -31,5 +31,23 @@ TEST(ProcessTest, PassesEachArgumentAsItIsAndReportsTheExitStatus) {
     EXPECT_FALSE(missing.errorText.isEmpty());
 }
 
+TEST(ProcessTest, KeepsOnlyTheEndOfALongStderrAndSaysItWasCut) {
+    TempTree tree;
+    // 50 MB on stderr, then the line that says why.
+    const ProcessResult run = RunAndWait(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("head -c 50000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'disk full' >&2; exit 3")},
+        tree.Root());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.errorTextCut);
+    EXPECT_LE(run.errorText.size(), 4200);
+    EXPECT_TRUE(run.errorText.startsWith(QStringLiteral("[cut: only the last 4 KB kept]"))) << run.errorText.left(80).toStdString();
+    EXPECT_TRUE(run.errorText.endsWith(QStringLiteral("disk full")));
+
+    const ProcessResult brief = RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo short >&2")}, tree.Root());
+    EXPECT_FALSE(brief.errorTextCut);
+    EXPECT_EQ(brief.errorText, QStringLiteral("short"));
+}
+
 }  // namespace
 }  // namespace vestrane

@@ -39,7 +39,7 @@ FaultyFileSystem& FaultyFileSystem::Fail(FsCall call, const QString& pattern, st
 FaultyFileSystem& FaultyFileSystem::Lock(const QString& pattern, std::errc reason) {
     faults_.push_back({FsCall::List, pattern, reason, false});
     for (FsCall call : {FsCall::Stat, FsCall::CanonicalPath, FsCall::List, FsCall::RemoveFile, FsCall::RemoveDirectory,
-                        FsCall::RemoveTree, FsCall::MakePath, FsCall::CopyFile, FsCall::LinkOrCopyFile,
+                        FsCall::RemoveTree, FsCall::MakePath, FsCall::CopyFile, FsCall::LinkOrCopyFile, FsCall::MoveFile,
                         FsCall::ReadFile})
         faults_.push_back({call, pattern, reason, true});
     return *this;
@@ -111,6 +111,10 @@ bool FaultyFileSystem::MakePath(const QString& folder, std::error_code& error) {
 
 bool FaultyFileSystem::CopyFile(const QString& from, const QString& to, std::error_code& error) {
     return !Faulted(FsCall::CopyFile, to, error) && inner_.CopyFile(from, to, error);
+}
+
+bool FaultyFileSystem::MoveFile(const QString& from, const QString& to, std::error_code& error) {
+    return !Faulted(FsCall::MoveFile, to, error) && inner_.MoveFile(from, to, error);
 }
 
 bool FaultyFileSystem::LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) {

@@ -13,7 +13,7 @@
 namespace vestrane::test {
 
 /// The calls of FileSystem, to choose which one fails or to count them.
-enum class FsCall { Stat, List, RemoveFile, RemoveDirectory, RemoveTree, MakePath, CopyFile, LinkOrCopyFile, CanonicalPath, ReadFile };
+enum class FsCall { Stat, List, RemoveFile, RemoveDirectory, RemoveTree, MakePath, CopyFile, LinkOrCopyFile, MoveFile, CanonicalPath, ReadFile };
 
 /// The one fault-injecting file system of the tests: forwards to the disk
 /// (or another file system), fails chosen calls on chosen paths with a
@@ -23,7 +23,7 @@ enum class FsCall { Stat, List, RemoveFile, RemoveDirectory, RemoveTree, MakePat
 ///
 /// A pattern matches a path that equals it or ends in "/" + pattern, so
 /// "a.exe" matches ".../sys/bin/a.exe" and "bin/a.exe" matches it too. For
-/// CopyFile and LinkOrCopyFile the target is matched.
+/// CopyFile, LinkOrCopyFile and MoveFile the target is matched.
 class FaultyFileSystem final : public FileSystemDecorator {
 public:
     FaultyFileSystem();
@@ -55,6 +55,7 @@ public:
     bool MakePath(const QString& folder, std::error_code& error) override;
     bool CopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
+    bool MoveFile(const QString& from, const QString& to, std::error_code& error) override;
     QString CanonicalPath(const QString& path, std::error_code& error) override;
     bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override;
@@ -78,7 +79,7 @@ private:
     std::vector<Fault> faults_;
     std::vector<Cut> cuts_;
     std::function<void(FsCall, const QString&)> watcher_;
-    std::array<int, 10> calls_{};
+    std::array<int, 11> calls_{};
     QStringList removed_;
 };
 
