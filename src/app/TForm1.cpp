@@ -141,7 +141,7 @@ TForm1::TForm1(Forms& forms) : forms_(forms), runner_(this) {
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     // Sizes measured in one folder say nothing about another.
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::StopSizeHints);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::ForgetSizeHints);
     // Every change of the box's text, picked or typed.
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm1::ComboBox1Change);
     // Toggled rather than clicked: assistive technology toggles the box
@@ -424,6 +424,7 @@ void TForm1::CheckApps() {
 
 void TForm1::StartSizeHints(const std::vector<int>& present) {
     StopSizeHints();
+    measuredBoxes_ = present;
     const QString firmware = Edit1->text();
     if (present.empty() || firmware.isEmpty()) return;
     Selection selection;
@@ -447,6 +448,11 @@ void TForm1::StartSizeHints(const std::vector<int>& present) {
     }));
     thread->start(QThread::LowPriority);
     sizeWorkers_.push_back(SizeWorker{std::move(thread), std::move(cancel)});
+}
+
+void TForm1::ForgetSizeHints() {
+    measuredBoxes_.clear();
+    StopSizeHints();
 }
 
 void TForm1::StopSizeHints() {

@@ -164,6 +164,8 @@ private:
     void StartSizeHints(const std::vector<int>& present);
     /// Cancels any measurement and puts the plain hints back.
     void StopSizeHints();
+    /// The same, and no later command measures again: the folder changed.
+    void ForgetSizeHints();
     void ShowSizeHints(quint64 generation, const ApplicationSizes& sizes);
 
     struct SizeWorker {
@@ -171,6 +173,7 @@ private:
         std::unique_ptr<std::atomic<bool>> cancel;
     };
     std::vector<SizeWorker> sizeWorkers_;
+    std::vector<int> measuredBoxes_;  ///< what detection found present, measured again after Delete and Return
     quint64 sizesGeneration_ = 0;
 
     Forms& forms_;

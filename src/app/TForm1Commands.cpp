@@ -138,6 +138,8 @@ void TForm1::SpeedButton4Click() {
                 FirmwareLookup lookup(fs);
                 return DeleteListed(deletionList, firmware, ticks, lookup, options, work);
             });
+        // The hints of what detection found must not show what is gone.
+        StartSizeHints(measuredBoxes_);
         if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
         if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
             Messages::Error(this, NotDeletedMessage(texts, result));
@@ -181,6 +183,7 @@ void TForm1::Button1Click() {
                 RealFileSystem fs;
                 return Return(setup, fs, firmware, selection, work);
             });
+        StartSizeHints(measuredBoxes_);
         ReportArchives(result);
     });
 }

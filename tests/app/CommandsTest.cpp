@@ -430,6 +430,14 @@ void CommandsTest::detectionPutsEachPresentApplicationsSizeInItsHint() {
     QCOMPARE(main.AppBox(19)->toolTip(), QStringLiteral("Чтение сообщений"));
     QVERIFY(main.AppBox(3)->toolTip().isEmpty());
 
+    // Delete measures again: what is gone frees nothing more.
+    main.SetAllAppChecks(false);
+    calculator->setChecked(true);
+    main.SpeedButton5->click();
+    main.SpeedButton4->click();
+    QTRY_COMPARE(calculator->toolTip(), QStringLiteral("0.000 MB, 0 files"));
+    QVERIFY(voice->toolTip().contains(QStringLiteral(" MB, ")));
+
     // Another folder: the sizes of the first one go at once.
     vestrane::FolderChooser::SetNextDirectory(fixture.tree.Path(QStringLiteral("other")));
     main.Button3->click();
