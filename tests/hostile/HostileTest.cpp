@@ -10,6 +10,7 @@
 #include "engine/Language.h"
 #include "engine/Settings.h"
 #include "platform/IniFile.h"
+#include "platform/RunFolder.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempTree.h"
 
@@ -28,8 +29,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -151,6 +155,7 @@ public:
     QString home;
     QString fw;
     QString out;
+    std::shared_ptr<ProgramFolderLock> held;  ///< another command's lock on the program folder
 };
 
 /// Runs `arguments` as an ordinary user (see AsOrdinaryUser), which must
@@ -319,6 +324,14 @@ const std::vector<Row>& Rows() {
              for (auto it = contents.files.begin(); it != contents.files.end(); ++it)
                  EXPECT_NE(it.value().size, qint64{28}) << "the outside file was archived as " << it.key().toStdString();
          }},
+        {"FirmwareFolderThatIsMissing", nullptr, {u"delete"_s, u"{fw}/absent"_s, u"--apps"_s, u"calc"_s}, 1,
+         {u"no such folder"_s}},
+        {"FirmwareFolderThatIsAFile", nullptr, {u"backup"_s, u"{fw}/SYS/bin/Calcsoft.exe"_s, u"--apps"_s, u"calc"_s}, 1,
+         {u"not a folder"_s}, {}, false, false, NoArchive},
+        {"FirmwareFolderInsideTheProgramsTemp",
+         [](Scene& s) { s.tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), u"home/temp/fw"_s); },
+         {u"backup"_s, u"{home}/temp/fw"_s, u"--apps"_s, u"calc"_s}, 1, {u"lies inside"_s}, {}, false, false,
+         [](const Scene& s, const CliRun&) { EXPECT_TRUE(s.tree.IsFile(u"home/temp/fw/SYS/bin/Calcsoft.exe"_s)); }},
         {"FirmwareFolderThatCannotBeRead", [](Scene& s) { s.Chmod(u"fw/SYS/bin"_s, 0); },
          {u"detect"_s, u"{fw}"_s}, 1, {u"SYS/bin"_s, u"Permission denied"_s}, {}, false, true},
         {"ReadOnlyFirmwareFolder",
@@ -381,6 +394,14 @@ const std::vector<Row>& Rows() {
              s.Setting(u"Archiver="_s + s.out + u"/secret"_s);
          },
          {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"secret"_s}, {}, false, false, NoArchive},
+
+        {"TwoCommandsAtOnce",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.held = std::make_shared<ProgramFolderLock>(ProgramFolder(s.home), std::chrono::milliseconds(0));
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Another command is working in the program folder"_s},
+         {}, false, false, NoArchive},
 
         // Archives at Return. The firmware lacks Calcsoft.exe before each.
         {"DamagedArchiveAtReturn",
@@ -562,6 +583,55 @@ TEST(ZipBombTest, TheArchiverStopsAtItsLimitAndLeavesNothingOutside) {
     EXPECT_TRUE(archiver.readAllStandardError().contains("unpacks to more than"));
     EXPECT_EQ(Take(into), (Snapshot{{u"small"_s, "file:fine"}}));
     EXPECT_EQ(Take(scene.out), outside);
+}
+
+// Killed in the middle, then run again: every file is in the firmware or in
+// a whole archive, nothing half-written is left as if whole, and the next run
+// clears what the killed one left.
+void KillMidway(const Scene& scene, const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-cli"), QStringList{u"--home"_s, scene.home} + arguments);
+    ASSERT_TRUE(cli.waitForStarted());
+    const QString pidFile = scene.tree.Path(u"archiver.pid"_s);
+    for (int i = 0; i < 200 && !QFile::exists(pidFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(QFile::exists(pidFile)) << "the archiver never started";
+    cli.kill();
+    cli.waitForFinished();
+    // The archiver dies with everything else when the power goes.
+    ::kill(scene.tree.Read(u"archiver.pid"_s).trimmed().toInt(), SIGKILL);
+    QFile::remove(pidFile);
+}
+
+TEST(KilledRunTest, BackupAndReturnKilledMidwayLoseNothingAndTheNextRunsAreWhole) {
+    Scene scene;
+    scene.OnlyList(u"Calc"_s, kCalcOnly);
+    const QStringList backup{u"backup"_s, scene.fw, u"--apps"_s, u"calc"_s};
+    const QStringList restore{u"restore"_s, scene.fw, u"--apps"_s, u"calc"_s};
+    const Snapshot whole = Take(scene.fw);
+    ASSERT_EQ(scene.Cli(backup).status, 0);
+    const QByteArray archive = scene.tree.Read(u"home/back/Calc.rsis"_s);
+
+    scene.Archiver("echo $$ > '" + QFile::encodeName(scene.tree.Path(u"archiver.pid"_s)) + "'; exec sleep 60");
+    KillMidway(scene, backup);
+    EXPECT_EQ(Take(scene.fw), whole);
+    EXPECT_EQ(scene.tree.Read(u"home/back/Calc.rsis"_s), archive);
+
+    ASSERT_TRUE(QFile::remove(scene.tree.Path(u"fw/"_s + kCalcsoft)));
+    const Snapshot trimmed = Take(scene.fw);
+    KillMidway(scene, restore);
+    EXPECT_EQ(Take(scene.fw), trimmed);
+
+    ASSERT_TRUE(QFile::remove(scene.tree.Path(u"home/config.ini"_s)));
+    const CliRun restored = scene.Cli(restore);
+    EXPECT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_EQ(Take(scene.fw), whole);
+    const CliRun again = scene.Cli(backup);
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(ReadBackArchive(scene.tree.Path(u"home/back/Calc.rsis"_s)).Readable());
+    for (const auto& [path, kind] : Take(scene.tree.Path(u"home/temp"_s)))
+        EXPECT_FALSE(path.startsWith(u"vestrane-run-"_s)) << "left behind: " << path.toStdString();
+    for (const auto& [path, kind] : Take(scene.tree.Path(u"home/back"_s)))
+        EXPECT_EQ(path, u"Calc.rsis"_s) << "left behind: " << path.toStdString();
 }
 
 // Settings and language files with broken lines, huge values and wrong
