@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/ListFile.h"
+#include "platform/NameCase.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -121,8 +122,11 @@ QStringList RemoveDuplicateLines(const QStringList& lines) {
     QStringList kept;
     QSet<QString> seen;
     for (const QString& line : lines) {
-        if (seen.contains(line.toCaseFolded())) continue;
-        seen.insert(line.toCaseFolded());
+        // Equal as the firmware's file systems compare names, not by full
+        // case folding: "\ſys" and "\sys" are two lines.
+        const QString key = UpcasedKey(line);
+        if (seen.contains(key)) continue;
+        seen.insert(key);
         kept.append(line);
     }
     return kept;

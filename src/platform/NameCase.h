@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 #include <algorithm>
@@ -42,6 +43,14 @@ inline bool SameFileName(QStringView a, QStringView b) {
         if (x != y && UpcaseUnit(x) != UpcaseUnit(y)) return false;
     }
     return true;
+}
+
+/// The text with every code unit upper-cased on its own: two texts equal in
+/// any letter case, as the file systems see it, have the same key.
+inline QString UpcasedKey(QStringView text) {
+    QString key(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) key[i] = QChar(UpcaseUnit(text[i].unicode()));
+    return key;
 }
 
 /// A hash that agrees with SameFileName (FNV-1a over the upper-cased units).

@@ -198,6 +198,10 @@ TEST(RemoveDuplicateLinesTest, TheFirstOfLinesEqualInAnyCaseStaysWhereItWas) {
                             Bs(u"\\RES\\APP"), Bs(u"\\B"), Bs(u"\\б"), QString(), Bs(u"\\c")};
     const QStringList kept = RemoveDuplicateLines(lines);
     EXPECT_EQ(kept, (QStringList{Bs(u"\\Res\\App"), Bs(u"\\b"), QString(), Bs(u"\\Б"), Bs(u"\\c")})) << Show(kept);
+    // Letters equal only unit by unit upper-cased: the long s is no "s",
+    // sharp s no "SS".
+    const QStringList distinct{Bs(u"\\sys"), Bs(u"\\ſys"), Bs(u"\\strasse"), Bs(u"\\straße"), Bs(u"\\STRAßE")};
+    EXPECT_EQ(RemoveDuplicateLines(distinct), distinct.mid(0, 4)) << Show(RemoveDuplicateLines(distinct));
 }
 
 TEST(CheckListNameTest, NamesThatAreNoFileNamesAreRefused) {
