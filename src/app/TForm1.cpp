@@ -547,6 +547,13 @@ void TForm1::FormClose() {
         } catch (const Error&) {
             return;  // another program is working there: its "temp" stays
         }
+        // A firmware folder the user keeps inside "temp" must not go with
+        // it (the commands refuse to work on one there).
+        try {
+            RequireUsableFirmware(forms_.program, Edit1->text());
+        } catch (const Error&) {
+            return;
+        }
         // Its result is not examined: a missing folder is nothing to report.
         DeleteSilently(forms_.program.File(QStringLiteral("temp")));
     });

@@ -102,7 +102,16 @@ void TForm5::Button1Click() {
         }
         if (!created.end.error.isEmpty()) throw Error(created.end.error);
         forms_.Form3->LoadMyApp();
-        Messages::Information(this, main.texts.newListIsReady);
+        QString ready = main.texts.newListIsReady;
+        if (!created.skipped.isEmpty()) {
+            // Shown, each on a line of its own, whatever the names hold.
+            QStringList names;
+            for (QString path : created.skipped)
+                names.append(path.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")));
+            ready += QStringLiteral("\n\nLeft out, as a name with a line break or a backslash cannot be a list line:\n") +
+                     names.join(u'\n');
+        }
+        Messages::Information(this, ready);
     });
 }
 

@@ -476,6 +476,21 @@ void CommandsTest::createAddsAUserListThatAddTakes() {
     forms.Form5->Button1->click();
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+
+    // A name that cannot be a list line is left out and shown.
+    fixture.tree.Write(QStringLiteral("odd/sys/bin/fine.exe"));
+    const QString odd = fixture.tree.Path(QStringLiteral("odd/sys/bin")) + QStringLiteral("/a\\b.exe");
+    QFile oddFile(odd);
+    QVERIFY(oddFile.open(QIODevice::WriteOnly));
+    oddFile.close();
+    forms.Form5->Edit1->setText(QStringLiteral("Odd"));
+    forms.Form5->FolderFind->setText(fixture.tree.Path(QStringLiteral("odd")));
+    Messages::ClearShown();
+    forms.Form5->Button1->click();
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(HeldTexts().newListIsReady), qPrintable(shown[0]));
+    QVERIFY2(shown[0].endsWith(odd), qPrintable(shown[0]));
 }
 
 void CommandsTest::createRefusesMissingOrBadNames_data() {

@@ -354,6 +354,14 @@ void WindowsTest::closingDeletesTheTemporaryFolder() {
     again.Start({QStringLiteral("vestrane"), QString(), second.Firmware()});
     QVERIFY(again.Form1->close());
     QVERIFY(GuiFixture::Errors().isEmpty());
+
+    // A firmware folder kept inside "temp" is never removed with it.
+    GuiFixture third;
+    third.tree.Write(QStringLiteral("program/temp/fw/sys/bin/calc.exe"), "mine");
+    auto& kept = third.Create();
+    kept.Start({QStringLiteral("vestrane"), QString(), third.tree.Path(QStringLiteral("program/temp/fw"))});
+    QVERIFY(kept.Form1->close());
+    QCOMPARE(third.tree.Read(QStringLiteral("program/temp/fw/sys/bin/calc.exe")), QByteArray("mine"));
 }
 
 void WindowsTest::everyControlIsNamedAndAnnounced() {
