@@ -8,6 +8,11 @@
 //                   -C FIRMWARE -T LIST` over the files its staging lines
 //                   name (spelt as on disk, relative to the firmware),
 //                   spawned one after the other without a shell.
+//   Return          Return() of every archive a Backup wrote, after the
+//                   backed-up files were removed from the firmware;
+//   ReturnBaseline  `bsdtar -xf ARCHIVE -C FIRMWARE` of the same archives;
+//   ReturnOneFolder and its baseline: the same for one user list of
+//                   16,000 small files in one folder.
 // Both sides read the same files from a warm page cache and write fresh
 // archives every run; what the previous run wrote is removed, and the disk
 // settled, outside the timing.
@@ -383,6 +388,178 @@ void BM_BackupBaseline(benchmark::State& state) {
     state.counters["skipped_apps"] = fixture.skippedApps;
 }
 
+// ------------------------------------------------------------------ Return
+
+/// Removes every backed-up file from the firmware, as Delete does, so that
+/// Return and the baseline both have all of them to put back.
+void RemoveBackedUpFiles(const fs::path& firmware, const std::vector<AppFiles>& apps) {
+    for (const AppFiles& app : apps) {
+        for (const std::string& relative : app.relative) {
+            std::error_code ignored;
+            fs::remove(firmware / relative, ignored);
+        }
+    }
+    SettleDisk();
+}
+
+/// Whether every backed-up file is back with the bytes it was written with.
+bool FilesAreBack(const fs::path& firmware, const std::vector<AppFiles>& apps,
+                  std::string (*content)(const std::string&), std::string& why) {
+    for (const AppFiles& app : apps) {
+        for (const std::string& relative : app.relative) {
+            std::string bytes;
+            std::FILE* in = std::fopen((firmware / relative).c_str(), "rb");
+            if (in != nullptr) {
+                std::array<char, 16384> buffer{};
+                std::size_t got = 0;
+                while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) bytes.append(buffer.data(), got);
+                std::fclose(in);
+            }
+            if (in == nullptr || bytes != content(relative)) {
+                why = relative + " did not come back whole";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// What Return reads: the archives a Backup with the real archiver wrote,
+/// made once.
+struct ReturnCase {
+    fs::path firmware;
+    fs::path program;
+    std::vector<AppFiles> apps;
+    std::vector<fs::path> archives;  ///< back/NAME.rsis of each application
+    Selection selection;
+    std::string (*content)(const std::string&) = nullptr;
+    long long files = 0;
+    long long bytes = 0;
+};
+
+/// Backs `fixture` up once; false with `why` when the Backup failed.
+bool BackUpOnce(ReturnCase& fixture, std::string& why) {
+    ClearOutputs({fixture.program / "back", fixture.program / "temp"});
+    const ProgramFolder program(ToQString(fixture.program));
+    RealFileSystem real;
+    const ArchiveRunResult result =
+        Backup({program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)}, real, ToQString(fixture.firmware), fixture.selection);
+    for (const ArchiveOutcome& outcome : result.archives) {
+        if (!outcome.Succeeded()) {
+            why = QStringLiteral("backup of %1 failed: %2").arg(outcome.name, outcome.detail).toStdString();
+            return false;
+        }
+    }
+    for (const AppFiles& app : fixture.apps) fixture.archives.push_back(ToSystemPath(ArchivePath(program, app.name)));
+    SettleDisk();
+    return true;
+}
+
+/// The generated firmware of Backup, every application backed up.
+ReturnCase& WholeFirmware() {
+    static ReturnCase fixture = [] {
+        const BackupCase& backup = Case();
+        ReturnCase made{backup.firmware, backup.program, backup.apps, {}, Selection{Ticks::AllApplications(), {}},
+                        &ContentFor, backup.files, backup.bytes};
+        return made;
+    }();
+    return fixture;
+}
+
+constexpr int kOneFolderFiles = 16000;
+
+std::string SmallContentFor(const std::string& relative) { return relative + '\n'; }
+
+/// 16,000 small files in one folder, listed by one user list.
+ReturnCase& OneFolder() {
+    static ReturnCase fixture = [] {
+        ReturnCase made;
+        made.firmware = BenchRoot() / "one-folder" / "firmware";
+        made.program = BenchRoot() / "one-folder" / "program";
+        made.content = &SmallContentFor;
+        fs::create_directories(made.firmware / "data" / "many");
+        fs::create_directories(made.program / "MyApp");
+        AppFiles app{QStringLiteral("OneFolder"), {}, {}};
+        std::string list;
+        for (int i = 0; i < kOneFolderFiles; ++i) {
+            const std::string relative = "data/many/file" + std::to_string(i) + ".dat";
+            const std::string content = SmallContentFor(relative);
+            WriteFile(made.firmware / relative, content);
+            app.relative.push_back(relative);
+            list += "\\data\\many\\file" + std::to_string(i) + ".dat\r\n";
+            ++made.files;
+            made.bytes += static_cast<long long>(content.size());
+        }
+        WriteFile(made.program / "MyApp" / "OneFolder.txt", list);
+        made.apps.push_back(std::move(app));
+        made.selection.userLists = {QStringLiteral("OneFolder")};
+        SettleDisk();
+        return made;
+    }();
+    return fixture;
+}
+
+void ReportReturn(benchmark::State& state, const ReturnCase& fixture) {
+    std::string why;
+    if (!FilesAreBack(fixture.firmware, fixture.apps, fixture.content, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    state.counters["files"] = static_cast<double>(fixture.files);
+    state.counters["archives"] = static_cast<double>(fixture.archives.size());
+    state.counters["bytes"] = static_cast<double>(fixture.bytes);
+}
+
+void BM_Return(benchmark::State& state, ReturnCase& (*which)()) {
+    ReturnCase& fixture = which();
+    std::string why;
+    if (fixture.archives.empty() && !BackUpOnce(fixture, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const ProgramFolder program(ToQString(fixture.program));
+    const ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
+    const QString firmware = ToQString(fixture.firmware);
+    RealFileSystem real;
+    for (auto _ : state) {
+        RemoveBackedUpFiles(fixture.firmware, fixture.apps);
+        const auto start = Clock::now();
+        const ArchiveRunResult result = Return(setup, real, firmware, fixture.selection);
+        state.SetIterationTime(SecondsSince(start));
+        for (const ArchiveOutcome& outcome : result.archives) {
+            // Applications with no file in the firmware have no archive.
+            if (outcome.status == ArchiveOutcome::Status::Missing) continue;
+            if (!outcome.Succeeded()) {
+                const QString text = QStringLiteral("return of %1 failed: %2").arg(outcome.name, outcome.detail);
+                state.SkipWithError(text.toStdString().c_str());
+                return;
+            }
+        }
+    }
+    ReportReturn(state, fixture);
+}
+
+void BM_ReturnBaseline(benchmark::State& state, ReturnCase& (*which)()) {
+    ReturnCase& fixture = which();
+    std::string why;
+    if (fixture.archives.empty() && !BackUpOnce(fixture, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        RemoveBackedUpFiles(fixture.firmware, fixture.apps);
+        const auto start = Clock::now();
+        for (const fs::path& archive : fixture.archives) {
+            if (!Run({"bsdtar", "-xf", archive.string(), "-C", fixture.firmware.string()})) {
+                state.SkipWithError(("bsdtar failed on " + archive.string()).c_str());
+                return;
+            }
+        }
+        state.SetIterationTime(SecondsSince(start));
+    }
+    ReportReturn(state, fixture);
+}
+
 }  // namespace
 }  // namespace vestrane::bench
 
@@ -393,6 +570,24 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 5;
     benchmark::RegisterBenchmark("Backup", BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseManualTime();
     benchmark::RegisterBenchmark("BackupBaseline", BM_BackupBaseline)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRuns)
+        ->UseManualTime();
+    // Return of the same archives against bsdtar extracting them, and of
+    // 16,000 files into one folder.
+    benchmark::RegisterBenchmark("Return", BM_Return, &WholeFirmware)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRuns)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ReturnBaseline", BM_ReturnBaseline, &WholeFirmware)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRuns)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ReturnOneFolder", BM_Return, &OneFolder)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRuns)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ReturnOneFolderBaseline", BM_ReturnBaseline, &OneFolder)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kRuns)
         ->UseManualTime();
