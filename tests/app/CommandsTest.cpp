@@ -568,6 +568,18 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
     errors = GuiFixture::Errors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith(texts.notRead) && errors[0].contains(QStringLiteral("Calcsoft.exe")), qPrintable(errors[0]));
+
+    // Delete does not take it for gone: it says so before Done.
+    main.SpeedButton5->click();
+    Messages::ClearShown();
+    main.SpeedButton4->click();
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].startsWith(texts.notDeleted + QStringLiteral(" 1\n")) && shown[0].contains(QStringLiteral("Calcsoft.exe")),
+             qPrintable(shown[0]));
+    QCOMPARE(Messages::ShownSoFar()[0].kind, Messages::Kind::Error);
+    QCOMPARE(shown[1], texts.done);
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/Apps/Calcsoft.mif")));  // the rest went
 }
 
 QTEST_MAIN(CommandsTest)
