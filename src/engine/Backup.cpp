@@ -306,8 +306,9 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
     return result;
 }
 
-ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
-                              const Work& work) {
+ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                              const QString& name, const Work& work) {
+    FileSystem& fs = lookup.Fs();
     RequireUsableListName(name);
     RequireUsableFirmware(setup.program, firmware);
     const QString archive = ArchivePath(setup.program, name);
@@ -356,7 +357,6 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const Q
         seen.insert(*it);
     }
     std::reverse(entries.begin(), entries.end());
-    FirmwareLookup lookup(fs);
     const QString root = FirmwareLookup::RootPath(firmware);
     QStringList notPutBack;
     for (const QString& entry : entries) {
@@ -417,11 +417,14 @@ ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString
     }
     names.append(selection.userLists);
     const auto total = static_cast<qint64>(names.size());
+    // One lookup for the whole run: every file put back is noted in it, so
+    // a folder that several archives fill is read once.
+    FirmwareLookup lookup(fs);
     RunGuarded(result, [&] {
         for (const QString& name : names) {
             work.Report(name, static_cast<qint64>(result.archives.size()), total);
             if (work.CancelRequested()) throw StopRun{};
-            result.archives.push_back(RestoreArchive(setup, fs, firmware, name, work));
+            result.archives.push_back(RestoreArchive(setup, lookup, firmware, name, work));
             if (result.archives.back().status == ArchiveOutcome::Status::Stopped) throw StopRun{};
         }
     });

@@ -93,8 +93,8 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
 /// A cancel of `work` during the extraction stops the archiver; nothing is
 /// put back then (Stopped). Once files move into the firmware, the archive
 /// is put back whole.
-ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const QString& name,
-                              const Work& work = {});
+ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                              const QString& name, const Work& work = {});
 
 /// Return: restores the ticked rows in restore order (the combined row when
 /// either of its boxes is ticked), then the ticked user lists, reporting

@@ -115,7 +115,8 @@ TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
 
 TEST_F(VerifyTest, ReturnPutsBackNothingFromADamagedArchive) {
     const auto restore = [&](const QString& name) {
-        return RestoreArchive({program, kArchiver}, disk, firmware, name);
+        FirmwareLookup fresh(disk);
+        return RestoreArchive({program, kArchiver}, fresh, firmware, name);
     };
     // One byte of calc.exe's data changed: calc.dat, whole in the archive,
     // stays away too.

@@ -575,22 +575,30 @@ TEST_F(ArchiveCheckedTest, ReturnNamesEveryEntryItDidNotPutBack) {
 }
 
 TEST_F(ArchiveCheckedTest, ReturnReadsEachFolderOnceAndLeavesNoTemporaryInTheFirmware) {
-    // Many files into one folder: each must not make the folder be read again.
-    QStringList lines;
-    for (int i = 0; i < 300; ++i) {
-        const QString name = QStringLiteral("f%1.dat").arg(i);
-        tree.Write(QStringLiteral("fw/many/") + name, QByteArray::number(i));
-        lines.append(QStringLiteral("\\many\\") + name);
+    // Many files into one folder, from two archives: no file put back, and
+    // no further archive, makes the folder be read again.
+    const QStringList lists{QStringLiteral("Many"), QStringLiteral("More")};
+    for (int half = 0; half < 2; ++half) {
+        QStringList lines;
+        for (int i = half * 150; i < half * 150 + 150; ++i) {
+            const QString name = QStringLiteral("f%1.dat").arg(i);
+            tree.Write(QStringLiteral("fw/many/") + name, QByteArray::number(i));
+            lines.append(QStringLiteral("\\many\\") + name);
+        }
+        tree.WriteList(QStringLiteral("prog/MyApp/") + lists[half] + QStringLiteral(".txt"), lines);
     }
-    tree.WriteList(QStringLiteral("prog/MyApp/Many.txt"), lines);
     const auto before = Checksums(tree, QStringLiteral("fw"));
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({}, {QStringLiteral("Many")})).Succeeded());
-    DeleteAll(Ticked({}, {QStringLiteral("Many")}));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({}, lists)).Succeeded());
+    DeleteAll(Ticked({}, lists));
     tree.MakeDir(QStringLiteral("fw/many"));  // listed, and filled file by file
 
     test::FaultyFileSystem counted(disk);
-    ASSERT_TRUE(Return(setup, counted, firmware, Ticked({}, {QStringLiteral("Many")})).Succeeded());
-    EXPECT_LT(counted.Calls(test::FsCall::List), 20);
+    int manyListed = 0;
+    counted.Watch([&](test::FsCall call, const QString& path) {
+        if (call == test::FsCall::List && path.endsWith(QStringLiteral("/many"))) ++manyListed;
+    });
+    ASSERT_TRUE(Return(setup, counted, firmware, Ticked({}, lists)).Succeeded());
+    EXPECT_EQ(manyListed, 1);
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
     // Each file moved in whole from the run folder: nothing copied in
     // under a temporary name beside it.
