@@ -4,6 +4,8 @@
 //   Backup          Backup() with every application ticked and the real
 //                   vestrane-rar: staging copies, then one archiver run and
 //                   one zip/deflate archive per application;
+//   BackupUnchecked the same without reading each new archive back and
+//                   checking the staged files in it;
 //   BackupBaseline  per application, `bsdtar --format zip -cf OUT.zip
 //                   -C FIRMWARE -T LIST` over the files its staging lines
 //                   name (spelt as on disk, relative to the firmware),
@@ -292,11 +294,12 @@ private:
     double lookup_ = 0;
 };
 
-void BM_Backup(benchmark::State& state) {
+void BM_Backup(benchmark::State& state, bool check) {
     const BackupCase& fixture = Case();
     const QString firmware = ToQString(fixture.firmware);
     const ProgramFolder program(ToQString(fixture.program));
-    const ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
+    ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
+    setup.checkArchives = check;
     const Selection all{Ticks::AllApplications(), {}};
     RealFileSystem real;
     double staging = 0;
@@ -568,7 +571,12 @@ int main(int argc, char** argv) {
     // Each run takes about a second; a handful per side keeps the whole
     // program within a minute or two.
     constexpr int kRuns = 5;
-    benchmark::RegisterBenchmark("Backup", BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseManualTime();
+    benchmark::RegisterBenchmark("Backup", BM_Backup, true)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseManualTime();
+    // The same without reading each new archive back: what the check costs.
+    benchmark::RegisterBenchmark("BackupUnchecked", BM_Backup, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRuns)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("BackupBaseline", BM_BackupBaseline)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kRuns)

@@ -169,7 +169,8 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
         const bool done = fs.MakePath(ParentOf(target), error) &&
                           (link ? fs.LinkOrCopyFile(resolved->path, target, error)
                                 : fs.CopyFile(resolved->path, target, error));
-        const auto digest = done ? DigestFile(fs, target, error) : std::nullopt;
+        std::optional<FileDigest> digest;
+        if (done) digest = setup.checkArchives ? DigestFile(fs, target, error) : FileDigest{};
         if (digest) expected.insert(target.mid(staging.size() + 1), *digest);
         else unstaged.append(FailureText(resolved->path, error));
     }
@@ -217,7 +218,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
             problem = QStringLiteral("the archiver reported success, but there is no archive");
         } else if (!written) {
             problem = QStringLiteral("the archiver reported success, but did not write the archive");
-        } else {
+        } else if (setup.checkArchives) {
             const ArchiveContents contents = ReadBackArchive(archive);
             if (!contents.Readable()) {
                 problem = QStringLiteral("the archive does not read back: ") + contents.error;

@@ -50,6 +50,9 @@ struct ArchiveRunResult {
 struct ArchiveSetup {
     const ProgramFolder& program;  ///< "back" and "temp" live here; the archiver works here
     QString archiver;              ///< the archiver's path (see ArchiverPath)
+    /// Read each new archive back and check every staged file in it; off
+    /// only to measure what the check costs.
+    bool checkArchives = true;
 };
 
 /// The archiver to run: the "Archiver" key of section "KVL-config" of the
