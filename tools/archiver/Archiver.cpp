@@ -442,6 +442,25 @@ void NoteUnfinished(const std::string& path) {
     gHasUnfinished = 1;
 }
 
+// Holds SIGTERM back while the temporary archive's name and the stop
+// handler's note of it disagree; a stop then waits the few instructions until
+// the handler can remove what exists.
+class StopHeldBack {
+public:
+    StopHeldBack() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+    }
+    StopHeldBack(const StopHeldBack&) = delete;
+    StopHeldBack& operator=(const StopHeldBack&) = delete;
+    ~StopHeldBack() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
 // The new archive is built beside the old one, so that the final rename
 // stays on one file system and replaces the old archive in one step. Its
 // name is short and of fixed length, so it fits wherever the archive's
@@ -451,6 +470,7 @@ class TempArchive {
 public:
     explicit TempArchive(const fs::path& archive) {
         std::string pattern = (archive.parent_path() / ".vestrane-rar-XXXXXX").string();
+        const StopHeldBack held;
         fd_.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
         if (fd_.Valid()) path_ = pattern;
         else error_ = errno;
@@ -459,6 +479,7 @@ public:
     TempArchive(const TempArchive&) = delete;
     TempArchive& operator=(const TempArchive&) = delete;
     ~TempArchive() {
+        const StopHeldBack held;
         NoteUnfinished({});
         if (!path_.empty()) ::unlink(path_.c_str());
     }

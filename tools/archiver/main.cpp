@@ -5,6 +5,7 @@
 #include "archiver/Archiver.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #ifdef __GLIBC__
@@ -50,6 +51,13 @@ int StallSeconds() {
 }
 
 void StartWatchdog(const std::string& archive) {
+    // SIGTERM goes to the main thread only, which holds it back while it
+    // makes the temporary archive; the watchdog inherits a mask without it.
+    sigset_t stop;
+    sigset_t previous;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stop, &previous);
     std::thread([archive, limit = StallSeconds()] {
         unsigned long long last = vestrane::archiver::ProgressCount();
         int still = 0;
@@ -69,6 +77,7 @@ void StartWatchdog(const std::string& archive) {
             }
         }
     }).detach();
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace
