@@ -65,8 +65,8 @@ struct AppFiles {
 
 struct BackupCase {
     fs::path firmware;
-    fs::path program;     ///< holds a copy of the catalogue's SISDel
-    fs::path baselineOut; ///< where bsdtar writes its archives
+    fs::path program;            ///< holds a copy of the catalogue's SISDel
+    fs::path baselineOut;        ///< where bsdtar writes its archives
     std::vector<AppFiles> apps;  ///< in backup order; those without files are left out
     int skippedApps = 0;         ///< ticked applications none of whose files exist
     long long files = 0;         ///< files archived, summed over the archives
@@ -111,8 +111,10 @@ std::string ContentFor(const std::string& relative) {
     content.reserve(size + 16);
     while (content.size() < size) {
         const std::uint64_t roll = Next(state);
-        if ((roll & 1) == 0) content += words[(roll >> 8) & 31];
-        else content += static_cast<char>((roll >> 8) & 0xFF);
+        if ((roll & 1) == 0)
+            content += words[(roll >> 8) & 31];
+        else
+            content += static_cast<char>((roll >> 8) & 0xFF);
     }
     content.resize(size);
     return content;
@@ -139,8 +141,7 @@ const BackupCase& Case() {
         options.fileSize = 0;  // the backed-up files get their bytes below
         GenerateFirmware(options);
         fs::create_directories(made.program);
-        fs::copy(fs::path(VESTRANE_BENCH_PROGRAM_DIR) / "SISDel", made.program / "SISDel",
-                 fs::copy_options::recursive);
+        fs::copy(fs::path(VESTRANE_BENCH_PROGRAM_DIR) / "SISDel", made.program / "SISDel", fs::copy_options::recursive);
 
         const QString firmware = ToQString(made.firmware);
         const ProgramFolder program(ToQString(made.program));
@@ -151,29 +152,30 @@ const BackupCase& Case() {
         std::vector<ListEntry> unused;
         QSet<QString> names;
         std::map<std::string, bool> written;  // every file once, however many applications name it
-        assembler.CollectCheckedApps(
-            Selection{Ticks::AllApplications(), {}}, ListTarget::Staging, unused,
-            [&](const QString& name, const QStringList& lines) {
-                // Two applications under one name would share an archive, which
-                // the baseline does not model.
-                if (names.contains(name)) throw std::runtime_error("two applications share an archive name");
-                names.insert(name);
-                AppFiles app{name, {}, {}};
-                std::vector<std::string> seen;
-                for (const QString& line : lines) {
-                    const auto resolved = lookup.Resolve(firmware, line);
-                    if (!resolved || resolved->type != EntryType::File) continue;
-                    const std::string relative = ToSystemPath(resolved->path.mid(root.size() + 1));
-                    if (std::find(seen.begin(), seen.end(), relative) != seen.end()) continue;
-                    seen.push_back(relative);
-                    app.relative.push_back(relative);
-                }
-                if (app.relative.empty()) {
-                    ++made.skippedApps;
-                    return;
-                }
-                made.apps.push_back(std::move(app));
-            });
+        assembler.CollectCheckedApps(Selection{Ticks::AllApplications(), {}}, ListTarget::Staging, unused,
+                                     [&](const QString& name, const QStringList& lines) {
+                                         // Two applications under one name would share an archive, which
+                                         // the baseline does not model.
+                                         if (names.contains(name))
+                                             throw std::runtime_error("two applications share an archive name");
+                                         names.insert(name);
+                                         AppFiles app{name, {}, {}};
+                                         std::vector<std::string> seen;
+                                         for (const QString& line : lines) {
+                                             const auto resolved = lookup.Resolve(firmware, line);
+                                             if (!resolved || resolved->type != EntryType::File) continue;
+                                             const std::string relative =
+                                                 ToSystemPath(resolved->path.mid(root.size() + 1));
+                                             if (std::find(seen.begin(), seen.end(), relative) != seen.end()) continue;
+                                             seen.push_back(relative);
+                                             app.relative.push_back(relative);
+                                         }
+                                         if (app.relative.empty()) {
+                                             ++made.skippedApps;
+                                             return;
+                                         }
+                                         made.apps.push_back(std::move(app));
+                                     });
 
         fs::create_directories(BenchRoot() / "lists");
         for (std::size_t i = 0; i < made.apps.size(); ++i) {
@@ -445,8 +447,8 @@ bool BackUpOnce(ReturnCase& fixture, std::string& why) {
     ClearOutputs({fixture.program / "back", fixture.program / "temp"});
     const ProgramFolder program(ToQString(fixture.program));
     RealFileSystem real;
-    const ArchiveRunResult result =
-        Backup({program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)}, real, ToQString(fixture.firmware), fixture.selection);
+    const ArchiveRunResult result = Backup({program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)}, real,
+                                           ToQString(fixture.firmware), fixture.selection);
     for (const ArchiveOutcome& outcome : result.archives) {
         if (!outcome.Succeeded()) {
             why = QStringLiteral("backup of %1 failed: %2").arg(outcome.name, outcome.detail).toStdString();
@@ -463,7 +465,7 @@ ReturnCase& WholeFirmware() {
     static ReturnCase fixture = [] {
         const BackupCase& backup = Case();
         ReturnCase made{backup.firmware, backup.program, backup.apps, {}, Selection{Ticks::AllApplications(), {}},
-                        &ContentFor, backup.files, backup.bytes};
+                        &ContentFor,     backup.files,   backup.bytes};
         return made;
     }();
     return fixture;
@@ -571,7 +573,10 @@ int main(int argc, char** argv) {
     // Each run takes about a second; a handful per side keeps the whole
     // program within a minute or two.
     constexpr int kRuns = 5;
-    benchmark::RegisterBenchmark("Backup", BM_Backup, true)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseManualTime();
+    benchmark::RegisterBenchmark("Backup", BM_Backup, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kRuns)
+        ->UseManualTime();
     // The same without reading each new archive back: what the check costs.
     benchmark::RegisterBenchmark("BackupUnchecked", BM_Backup, false)
         ->Unit(benchmark::kMillisecond)

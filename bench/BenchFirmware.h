@@ -29,9 +29,7 @@ namespace vestrane::bench {
 
 /// The program folder whose SISDel lists the benchmarks read: the source
 /// tree's, so a run needs no installed data.
-inline ProgramFolder BenchProgram() {
-    return ProgramFolder(QString::fromUtf8(VESTRANE_BENCH_PROGRAM_DIR));
-}
+inline ProgramFolder BenchProgram() { return ProgramFolder(QString::fromUtf8(VESTRANE_BENCH_PROGRAM_DIR)); }
 
 /// A fresh folder under /tmp, removed with everything in it on destruction.
 class TempFolder {
@@ -74,9 +72,7 @@ public:
         long long removeTree = 0;
         long long other = 0;  ///< MakePath, CopyFile: none expected
 
-        long long Calls() const {
-            return stat + list + canonical + removeFile + removeDirectory + removeTree + other;
-        }
+        long long Calls() const { return stat + list + canonical + removeFile + removeDirectory + removeTree + other; }
     };
 
     using FileSystemDecorator::FileSystemDecorator;
@@ -158,9 +154,7 @@ inline QString ToQString(const std::filesystem::path& path) {
 }
 
 /// The bytes a system call takes for a native path.
-inline std::string ToSystemPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+inline std::string ToSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 /// Writes out what the generator left in the page cache, so write-back
 /// does not land inside a timed run. Benchmarks generate empty files: the

@@ -23,8 +23,8 @@
 
 #include <fstream>
 #include <map>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestrane::bench {
@@ -159,13 +159,9 @@ void StatLoop(benchmark::State& state, const std::vector<std::string>& paths) {
     state.counters["files"] = static_cast<double>(files);
 }
 
-void BM_DetectionFloor(benchmark::State& state, const std::string& name) {
-    StatLoop(state, CaseNamed(name).tested);
-}
+void BM_DetectionFloor(benchmark::State& state, const std::string& name) { StatLoop(state, CaseNamed(name).tested); }
 
-void BM_DetectionFloorAll(benchmark::State& state, const std::string& name) {
-    StatLoop(state, CaseNamed(name).all);
-}
+void BM_DetectionFloorAll(benchmark::State& state, const std::string& name) { StatLoop(state, CaseNamed(name).all); }
 
 /// The lines detection tests, as the lists spell them, resolved folder by
 /// folder against listings read once each: the floor for a case-blind

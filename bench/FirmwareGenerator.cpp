@@ -19,19 +19,14 @@ namespace vestrane {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path DefaultBenchDataDir() {
-    return fs::path(VESTRANE_BENCH_DATA_DIR);
-}
+std::filesystem::path DefaultBenchDataDir() { return fs::path(VESTRANE_BENCH_DATA_DIR); }
 
-std::filesystem::path DefaultListDataDir() {
-    return fs::path(VESTRANE_LIST_DATA_DIR);
-}
+std::filesystem::path DefaultListDataDir() { return fs::path(VESTRANE_LIST_DATA_DIR); }
 
 std::vector<std::string> FirstLanguageCodes(int count) {
     constexpr int kTableSize = 110;
     if (count < 0 || count > kTableSize)
-        throw std::invalid_argument("the number of languages must lie between 0 and 110, not " +
-                                    std::to_string(count));
+        throw std::invalid_argument("the number of languages must lie between 0 and 110, not " + std::to_string(count));
     const auto& table = LanguageCodes();
     std::vector<std::string> codes;
     codes.reserve(static_cast<std::size_t>(count));
@@ -44,38 +39,28 @@ namespace {
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string SystemReason(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
+std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 /// The non-empty lines of a text file, CR LF or LF ended.
 std::vector<std::string> ReadLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string() + ": " + SystemReason(errno));
+    if (!in) throw std::runtime_error("cannot read " + file.string() + ": " + SystemReason(errno));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         // Lists written on Windows may open with a byte-order mark.
-        if (lines.empty() && line.starts_with("\xEF\xBB\xBF"))
-            line.erase(0, 3);
-        if (!line.empty())
-            lines.push_back(std::move(line));
+        if (lines.empty() && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        if (!line.empty()) lines.push_back(std::move(line));
     }
-    if (in.bad())
-        throw std::runtime_error("cannot read " + file.string() + ": " + SystemReason(errno));
+    if (in.bad()) throw std::runtime_error("cannot read " + file.string() + ": " + SystemReason(errno));
     return lines;
 }
 
@@ -84,14 +69,11 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 std::vector<fs::path> TextFilesIn(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code error;
-    if (!fs::is_directory(folder, error))
-        return files;
+    if (!fs::is_directory(folder, error)) return files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_regular_file(error) && entry.path().extension() == ".txt")
-            files.push_back(entry.path());
+        if (entry.is_regular_file(error) && entry.path().extension() == ".txt") files.push_back(entry.path());
     }
-    if (error)
-        throw std::runtime_error("cannot list " + folder.string() + ": " + error.message());
+    if (error) throw std::runtime_error("cannot list " + folder.string() + ": " + error.message());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -114,10 +96,8 @@ std::uint64_t Hash(std::uint32_t seed, std::string_view text) {
 class PathSet {
 public:
     void Add(std::string path) {
-        if (path.empty() || path.front() != '\\')
-            path.insert(path.begin(), '\\');
-        if (seen_.insert(Lower(path)).second)
-            paths_.push_back(std::move(path));
+        if (path.empty() || path.front() != '\\') path.insert(path.begin(), '\\');
+        if (seen_.insert(Lower(path)).second) paths_.push_back(std::move(path));
     }
 
     /// Drops files whose name is also a folder of another path: one name
@@ -126,8 +106,7 @@ public:
         std::unordered_set<std::string> folders;
         for (const std::string& path : paths_) {
             const std::string lower = Lower(path);
-            for (std::size_t pos = lower.find('\\', 1); pos != std::string::npos;
-                 pos = lower.find('\\', pos + 1))
+            for (std::size_t pos = lower.find('\\', 1); pos != std::string::npos; pos = lower.find('\\', pos + 1))
                 folders.insert(lower.substr(0, pos));
         }
         const auto before = paths_.size();
@@ -146,8 +125,7 @@ private:
 class FolderMaker {
 public:
     FolderMaker(const fs::path& root, std::uint32_t seed) : root_text_(root.generic_string()), seed_(seed) {
-        if (!root_text_.empty() && root_text_.back() == '/')
-            root_text_.pop_back();
+        if (!root_text_.empty() && root_text_.back() == '/') root_text_.pop_back();
     }
 
     /// The on-disk spelling, '/'-separated and without leading separator, of
@@ -155,8 +133,7 @@ public:
     /// made if needed.
     const std::string& Ensure(std::string_view folder) {
         const std::string key = Lower(folder);
-        if (const auto found = spelled_.find(key); found != spelled_.end())
-            return found->second;
+        if (const auto found = spelled_.find(key); found != spelled_.end()) return found->second;
         const std::size_t cut = folder.rfind('\\');
         std::string spelled;
         if (cut != std::string_view::npos) {
@@ -182,17 +159,14 @@ private:
     std::string Spell(std::string_view name, const std::string& key) const {
         std::string out(name);
         switch (Hash(seed_, key) % 4) {
-        case 2:
-            out = Lower(name);
-            if (!out.empty())
-                out.front() = Upper(out.front());
-            break;
-        case 3:
-            for (char& c : out)
-                c = Upper(c);
-            break;
-        default:
-            break;
+            case 2:
+                out = Lower(name);
+                if (!out.empty()) out.front() = Upper(out.front());
+                break;
+            case 3:
+                for (char& c : out) c = Upper(c);
+                break;
+            default: break;
         }
         return out;
     }
@@ -204,8 +178,7 @@ private:
 };
 
 std::string CopyPrefix(int copy) {
-    if (copy == 0)
-        return {};
+    if (copy == 0) return {};
     char number[16];
     std::snprintf(number, sizeof number, "%03d", copy + 1);
     return std::string("\\copies\\") + number;
@@ -214,8 +187,7 @@ std::string CopyPrefix(int copy) {
 }  // namespace
 
 GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
-    if (options.outputDir.empty())
-        throw std::invalid_argument("no output folder given");
+    if (options.outputDir.empty()) throw std::invalid_argument("no output folder given");
     if (options.languages < 1 || options.languages > 110)
         throw std::invalid_argument("the number of languages must lie between 1 and 110, not " +
                                     std::to_string(options.languages));
@@ -226,18 +198,14 @@ GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
     result.languages = FirstLanguageCodes(options.languages);
 
     PathSet base;
-    for (std::string& path : ReadLines(options.dataDir / "rom-files.txt"))
-        base.Add(std::move(path));
+    for (std::string& path : ReadLines(options.dataDir / "rom-files.txt")) base.Add(std::move(path));
     for (const std::string& stem : ReadLines(options.dataDir / "rom-lang-bases.txt")) {
-        for (const std::string& code : result.languages)
-            base.Add(stem + ".r" + code);
+        for (const std::string& code : result.languages) base.Add(stem + ".r" + code);
     }
-    for (const std::string& code : result.languages)
-        base.Add("\\resource\\avkon.r" + code);
+    for (const std::string& code : result.languages) base.Add("\\resource\\avkon.r" + code);
 
     if (!options.listDir.empty()) {
-        if (!fs::is_directory(options.listDir))
-            throw std::runtime_error("no list folder " + options.listDir.string());
+        if (!fs::is_directory(options.listDir)) throw std::runtime_error("no list folder " + options.listDir.string());
         std::unordered_set<std::string> named;
         for (const fs::path& list : TextFilesIn(options.listDir)) {
             for (std::string& line : ReadLines(list)) {
@@ -259,8 +227,7 @@ GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
 
     std::error_code error;
     fs::create_directories(options.outputDir, error);
-    if (error)
-        throw std::runtime_error("cannot create " + options.outputDir.string() + ": " + error.message());
+    if (error) throw std::runtime_error("cannot create " + options.outputDir.string() + ": " + error.message());
 
     FolderMaker folders(options.outputDir, options.seed);
     std::string content;
@@ -287,8 +254,7 @@ GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
             content.resize(options.fileSize);
 
             std::FILE* file = std::fopen(native.c_str(), "wb");
-            if (file == nullptr)
-                throw std::runtime_error("cannot create " + native + ": " + SystemReason(errno));
+            if (file == nullptr) throw std::runtime_error("cannot create " + native + ": " + SystemReason(errno));
             const std::size_t written = std::fwrite(content.data(), 1, content.size(), file);
             const int closed = std::fclose(file);
             if (written != content.size() || closed != 0)
@@ -299,8 +265,7 @@ GeneratorResult GenerateFirmware(const GeneratorOptions& options) {
             if (options.collectPaths) {
                 std::string relative = native.substr(folders.RootText().size());
                 for (char& c : relative) {
-                    if (c == '/')
-                        c = '\\';
+                    if (c == '/') c = '\\';
                 }
                 result.paths.push_back(std::move(relative));
             }

@@ -49,11 +49,11 @@ struct GeneratorOptions {
 };
 
 struct GeneratorResult {
-    std::size_t files = 0;        ///< files written
-    std::size_t folders = 0;      ///< folders created below outputDir
-    std::uintmax_t bytes = 0;     ///< bytes written
-    std::size_t listPaths = 0;    ///< distinct paths (per copy) named by the list folder, language variants included
-    std::size_t clashes = 0;      ///< paths (per copy) left out because a folder of that name exists
+    std::size_t files = 0;      ///< files written
+    std::size_t folders = 0;    ///< folders created below outputDir
+    std::uintmax_t bytes = 0;   ///< bytes written
+    std::size_t listPaths = 0;  ///< distinct paths (per copy) named by the list folder, language variants included
+    std::size_t clashes = 0;    ///< paths (per copy) left out because a folder of that name exists
     std::vector<std::string> languages;  ///< the codes used
     /// With collectPaths: every file written, firmware-relative, with a
     /// leading backslash and spelt as on disk.

@@ -13,10 +13,9 @@
 
 namespace {
 
-bool ReadCount(const QCommandLineParser& parser, const QCommandLineOption& option, long long min,
-               long long max, long long& value) {
-    if (!parser.isSet(option))
-        return true;
+bool ReadCount(const QCommandLineParser& parser, const QCommandLineOption& option, long long min, long long max,
+               long long& value) {
+    if (!parser.isSet(option)) return true;
     bool ok = false;
     const long long read = parser.value(option).toLongLong(&ok);
     if (!ok || read < min || read > max) {
@@ -28,9 +27,7 @@ bool ReadCount(const QCommandLineParser& parser, const QCommandLineOption& optio
     return true;
 }
 
-std::filesystem::path NativePath(const QString& text) {
-    return std::filesystem::path(text.toStdU16String());
-}
+std::filesystem::path NativePath(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
 
 }  // namespace
 
@@ -39,25 +36,25 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("vestrane-genfw"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes a synthetic unpacked firmware: the files of a reference ROM, its localized "
-        "resources for the first N language codes, and every path of the catalogue lists."));
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a synthetic unpacked firmware: the files of a reference ROM, its localized "
+                       "resources for the first N language codes, and every path of the catalogue lists."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("OUTDIR"),
                                  QStringLiteral("Folder to write the firmware into (empty or missing)."));
     const QCommandLineOption languagesOption(QStringLiteral("languages"),
                                              QStringLiteral("Number of languages, 1 to 110 (default 20)."),
                                              QStringLiteral("N"));
-    const QCommandLineOption scaleOption(
-        QStringLiteral("scale"), QStringLiteral("Copies of the whole tree (default 1)."), QStringLiteral("K"));
-    const QCommandLineOption dataOption(
-        QStringLiteral("data"), QStringLiteral("Folder with rom-files.txt and rom-lang-bases.txt."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption listsOption(
-        QStringLiteral("lists"), QStringLiteral("Catalogue list folder (SISDel) whose paths must exist."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption sizeOption(
-        QStringLiteral("size"), QStringLiteral("Bytes per file (default 64)."), QStringLiteral("BYTES"));
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+                                         QStringLiteral("Copies of the whole tree (default 1)."), QStringLiteral("K"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Folder with rom-files.txt and rom-lang-bases.txt."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption listsOption(QStringLiteral("lists"),
+                                         QStringLiteral("Catalogue list folder (SISDel) whose paths must exist."),
+                                         QStringLiteral("DIR"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Bytes per file (default 64)."),
+                                        QStringLiteral("BYTES"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"), QStringLiteral("Seed of the folder spellings (default 1)."), QStringLiteral("S"));
     parser.addOptions({languagesOption, scaleOption, dataOption, listsOption, sizeOption, seedOption});
@@ -71,19 +68,15 @@ int main(int argc, char* argv[]) {
 
     vestrane::GeneratorOptions options;
     options.outputDir = NativePath(positional.constFirst());
-    if (parser.isSet(dataOption))
-        options.dataDir = NativePath(parser.value(dataOption));
-    if (parser.isSet(listsOption))
-        options.listDir = NativePath(parser.value(listsOption));
+    if (parser.isSet(dataOption)) options.dataDir = NativePath(parser.value(dataOption));
+    if (parser.isSet(listsOption)) options.listDir = NativePath(parser.value(listsOption));
 
     long long languages = options.languages;
     long long scale = options.scale;
     long long size = static_cast<long long>(options.fileSize);
     long long seed = options.seed;
-    if (!ReadCount(parser, languagesOption, 1, 110, languages) ||
-        !ReadCount(parser, scaleOption, 1, 999, scale) ||
-        !ReadCount(parser, sizeOption, 0, 1 << 24, size) ||
-        !ReadCount(parser, seedOption, 0, 0xFFFFFFFFLL, seed))
+    if (!ReadCount(parser, languagesOption, 1, 110, languages) || !ReadCount(parser, scaleOption, 1, 999, scale) ||
+        !ReadCount(parser, sizeOption, 0, 1 << 24, size) || !ReadCount(parser, seedOption, 0, 0xFFFFFFFFLL, seed))
         return 2;
     options.languages = static_cast<int>(languages);
     options.scale = static_cast<int>(scale);

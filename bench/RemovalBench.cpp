@@ -96,8 +96,7 @@ std::vector<ListEntry> BuildList(const QString& firmware, const GeneratorResult&
         const QString prefix = CopyPrefix(copy);
         for (const ListEntry& entry : ticked) list.push_back({firmware, prefix + entry.line});
         for (std::size_t i = 0; i < perCopy; ++i) {
-            const QString path =
-                QString::fromStdString(generated.paths[static_cast<std::size_t>(copy) * perCopy + i]);
+            const QString path = QString::fromStdString(generated.paths[static_cast<std::size_t>(copy) * perCopy + i]);
             if (!named.contains(path.mid(prefix.size()).toLower())) list.push_back({firmware, path});
         }
     }
@@ -235,9 +234,9 @@ void BM_CalculateBaseline(benchmark::State& state) {
 struct DeleteCase {
     int scale = 0;
     std::vector<ListEntry> list;
-    fs::path pathsFile;      ///< NUL-separated files for xargs -0
-    std::size_t files = 0;   ///< what both sides remove
-    long long left = 0;      ///< files of the firmware neither side removes
+    fs::path pathsFile;     ///< NUL-separated files for xargs -0
+    std::size_t files = 0;  ///< what both sides remove
+    long long left = 0;     ///< files of the firmware neither side removes
 };
 
 const fs::path& DeleteFolder() {
@@ -367,7 +366,10 @@ int main(int argc, char** argv) {
     for (long size : sizes) {
         // Few runs of the big ones keep the whole run within minutes.
         const int runs = size >= 100000 ? 1 : 3;
-        benchmark::RegisterBenchmark("Calculate", BM_Calculate)->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("Calculate", BM_Calculate)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("CalculateBaseline", BM_CalculateBaseline)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)

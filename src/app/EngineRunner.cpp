@@ -114,7 +114,8 @@ void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::funct
     // queue, which the dialog's destruction empties.
     const Work work(
         [target](const WorkStep& step) {
-            QMetaObject::invokeMethod(target, [target, step] { target->ShowStep(step); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [target, step] { target->ShowStep(step); }, Qt::QueuedConnection);
         },
         stop == Stop::Allowed ? &cancel : nullptr);
 

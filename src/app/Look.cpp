@@ -1,10 +1,10 @@
 #include "app/Look.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
-#include <QFontInfo>
 
 #include <algorithm>
 

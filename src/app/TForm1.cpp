@@ -404,13 +404,12 @@ void TForm1::FormShow(const QStringList& arguments) {
 void TForm1::CheckApps() {
     const QString firmware = Edit1->text();
     const ProgramFolder& program = forms_.program;
-    const DetectionResult result =
-        runner_.Run(QStringLiteral("Looking for the applications of the firmware"), EngineRunner::Stop::NotAllowed,
-                    [&](const Work& work) {
-                        RealFileSystem fs;
-                        FirmwareLookup lookup(fs);
-                        return vestrane::CheckApps(program, firmware, lookup, work);
-                    });
+    const DetectionResult result = runner_.Run(QStringLiteral("Looking for the applications of the firmware"),
+                                               EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                                                   RealFileSystem fs;
+                                                   FirmwareLookup lookup(fs);
+                                                   return vestrane::CheckApps(program, firmware, lookup, work);
+                                               });
     for (const auto& [box, present] : result.probed)
         if (QCheckBox* check = AppBox(box)) check->setChecked(present);
     if (!result.end.error.isEmpty()) {

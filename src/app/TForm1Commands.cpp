@@ -120,14 +120,9 @@ void TForm1::SpeedButton4Click() {
         const QString firmware = Edit1->text();
         const std::vector<ListEntry>& deletionList = forms_.Form6->Entries();
         switch (DeleteRefusal(deletionList.empty(), firmware)) {
-        case Refusal::EmptyDeletionList:
-            Messages::Error(this, texts.listEmpty);
-            return;
-        case Refusal::NoFirmwarePath:
-            Messages::Error(this, texts.doNotEnterThePath);
-            return;
-        case Refusal::None:
-            break;
+            case Refusal::EmptyDeletionList: Messages::Error(this, texts.listEmpty); return;
+            case Refusal::NoFirmwarePath: Messages::Error(this, texts.doNotEnterThePath); return;
+            case Refusal::None: break;
         }
         // The extra folders follow the boxes as they are ticked now.
         const Ticks ticks = CurrentSelection().ticks;

@@ -93,27 +93,22 @@ void Lang(Forms& forms) {
         QWidget* window = windows[row.form];
         if (window == nullptr) return;  // not created yet
         switch (row.target) {
-        case LanguageTarget::Text:
-            SetControlText(FindControl(window, row.object.toString()), value);
-            break;
-        case LanguageTarget::Hint:
-            if (QWidget* control = FindControl(window, row.object.toString())) {
-                // A picture button's hint is also what a screen reader says for it.
-                control->setToolTip(value);
-                control->setAccessibleName(value);
+            case LanguageTarget::Text: SetControlText(FindControl(window, row.object.toString()), value); break;
+            case LanguageTarget::Hint:
+                if (QWidget* control = FindControl(window, row.object.toString())) {
+                    // A picture button's hint is also what a screen reader says for it.
+                    control->setToolTip(value);
+                    control->setAccessibleName(value);
+                }
+                break;
+            case LanguageTarget::Caption: window->setWindowTitle(value); break;
+            case LanguageTarget::ListState: {
+                const auto count = static_cast<qsizetype>(forms.Form6 ? forms.Form6->Entries().size() : 0);
+                SetControlText(FindControl(window, row.object.toString()), ListStateWord(main.texts, count));
+                break;
             }
-            break;
-        case LanguageTarget::Caption:
-            window->setWindowTitle(value);
-            break;
-        case LanguageTarget::ListState: {
-            const auto count = static_cast<qsizetype>(forms.Form6 ? forms.Form6->Entries().size() : 0);
-            SetControlText(FindControl(window, row.object.toString()), ListStateWord(main.texts, count));
-            break;
-        }
-        case LanguageTarget::Held:
-        case LanguageTarget::ChooserTitle:
-            break;
+            case LanguageTarget::Held:
+            case LanguageTarget::ChooserTitle: break;
         }
     });
     // The deletion list is announced by its window's caption.

@@ -34,8 +34,12 @@ void SetMainWidth(TForm1& main, const Settings& settings) {
 
 void SetPanelWidths(TForm1& main, const Settings& settings) {
     // Panel8 takes what the others leave; its stored width only fills the list.
-    QList<int> widths{settings.panel2Width, settings.panel3Width, settings.panel4Width, settings.panel5Width,
-                      std::max(settings.panel7Width, kPanel7MinimumWidth), settings.panel8Width};
+    QList<int> widths{settings.panel2Width,
+                      settings.panel3Width,
+                      settings.panel4Width,
+                      settings.panel5Width,
+                      std::max(settings.panel7Width, kPanel7MinimumWidth),
+                      settings.panel8Width};
     const int others = widths[0] + widths[1] + widths[2] + widths[3] + widths[4];
     const int handles = main.PanelSplitter->handleWidth() * 5;
     widths[5] = std::max(main.PanelSplitter->width() - others - handles, main.Panel8->minimumWidth());

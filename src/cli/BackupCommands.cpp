@@ -18,13 +18,13 @@ using RunFn = ArchiveRunResult (*)(const ArchiveSetup&, FileSystem&, const QStri
 
 QString OutcomeWord(ArchiveOutcome::Status status) {
     switch (status) {
-    case ArchiveOutcome::Status::Written: return QStringLiteral("written");
-    case ArchiveOutcome::Status::NothingToBackUp: return QStringLiteral("nothing to back up");
-    case ArchiveOutcome::Status::Restored: return QStringLiteral("restored");
-    case ArchiveOutcome::Status::Missing: return QStringLiteral("missing");
-    case ArchiveOutcome::Status::ArchiverFailed: return QStringLiteral("archiver failed");
-    case ArchiveOutcome::Status::Failed: return QStringLiteral("failed");
-    case ArchiveOutcome::Status::Stopped: return QStringLiteral("stopped");
+        case ArchiveOutcome::Status::Written: return QStringLiteral("written");
+        case ArchiveOutcome::Status::NothingToBackUp: return QStringLiteral("nothing to back up");
+        case ArchiveOutcome::Status::Restored: return QStringLiteral("restored");
+        case ArchiveOutcome::Status::Missing: return QStringLiteral("missing");
+        case ArchiveOutcome::Status::ArchiverFailed: return QStringLiteral("archiver failed");
+        case ArchiveOutcome::Status::Failed: return QStringLiteral("failed");
+        case ArchiveOutcome::Status::Stopped: return QStringLiteral("stopped");
     }
     return {};
 }

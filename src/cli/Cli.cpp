@@ -11,9 +11,9 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <signal.h>
 #include <algorithm>
 #include <csignal>
-#include <signal.h>
 #include <exception>
 #include <vector>
 
@@ -21,7 +21,8 @@ namespace vestrane {
 
 namespace cli {
 
-ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions, const QSet<QString>& flagOptions) {
+ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions,
+                     const QSet<QString>& flagOptions) {
     ParsedArgs parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -132,9 +133,10 @@ const QString kNotes = QStringLiteral(
     "instead of the text.\n");
 
 QString Usage() {
-    QString usage = QStringLiteral("usage: vestrane-cli [--home DIR] COMMAND ARGS...\n"
-                                   "       vestrane-cli --version\n"
-                                   "       vestrane-cli [COMMAND] --help\n\ncommands:\n");
+    QString usage = QStringLiteral(
+        "usage: vestrane-cli [--home DIR] COMMAND ARGS...\n"
+        "       vestrane-cli --version\n"
+        "       vestrane-cli [COMMAND] --help\n\ncommands:\n");
     for (const CommandSpec& command : Commands()) usage += QString::fromUtf16(command.usage);
     usage += kNotes;
     usage += QStringLiteral(

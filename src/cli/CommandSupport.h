@@ -34,7 +34,8 @@ struct ParsedArgs {
 
 /// Splits a command's arguments; throws UsageError for an unknown option or
 /// an option without its value.
-ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions, const QSet<QString>& flagOptions = {});
+ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions,
+                     const QSet<QString>& flagOptions = {});
 
 /// The firmware folder as the program keeps it: absolute, without a
 /// trailing separator. Throws UsageError for an empty text.
@@ -52,15 +53,14 @@ QString UnreadableMessage(const QStringList& unreadable, int shown = 3);
 /// folder RequireUsableFirmware refuses.
 QString ExistingFirmware(const ProgramFolder& program, const QString& text);
 
-
 struct CommandContext {
     QTextStream& out;
     QTextStream& err;
-    const ProgramFolder& program;     ///< the data folders (--home or the executable's folder)
-    const ProgramFolder& executables; ///< where vestrane-cli and vestrane-rar lie
+    const ProgramFolder& program;      ///< the data folders (--home or the executable's folder)
+    const ProgramFolder& executables;  ///< where vestrane-cli and vestrane-rar lie
     ProgressLine& progress;
     const std::atomic<bool>* interrupt = nullptr;  ///< Ctrl+C
-    bool json = false;  ///< --json: one JSON document on `out` instead of the text
+    bool json = false;                             ///< --json: one JSON document on `out` instead of the text
 
     /// The Work for one long operation: its steps go to the progress line
     /// under `title`; only a `cancellable` one hears Ctrl+C.
@@ -77,8 +77,8 @@ void PrintJson(const CommandContext& context, const QJsonObject& document);
 /// The ticks named by --apps (list base names separated by commas, matched
 /// without regard to case; "all"; or "detected", the boxes detection ticks
 /// on `firmware`) and the user lists named by --user-lists, in the order
-/// given; --apps may be left out when --user-lists is given. Throws UsageError for an unknown base name, Error when detection
-/// fails.
+/// given; --apps may be left out when --user-lists is given. Throws UsageError for an unknown base name, Error when
+/// detection fails.
 Selection SelectionArguments(const ParsedArgs& parsed, const CommandContext& context, const QString& firmware);
 
 }  // namespace vestrane::cli

@@ -15,8 +15,8 @@ int Detect(CommandContext& context, const QStringList& arguments) {
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
     const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
-    const DetectionResult result = CheckApps(context.program, firmware, lookup,
-                                             context.WorkFor(QStringLiteral("detect"), true));
+    const DetectionResult result =
+        CheckApps(context.program, firmware, lookup, context.WorkFor(QStringLiteral("detect"), true));
     context.progress.Clear();
     // Half a detection would read as "the rest is absent".
     if (result.end.cancelled) throw Cancelled{};

@@ -26,12 +26,17 @@ QString OneFirmware(const ProgramFolder& program, const ParsedArgs& parsed, cons
 int List(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions + QSet<QString>{QStringLiteral("--target")});
     const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("list"));
-    const QString targetName = parsed.Has(QStringLiteral("--target")) ? parsed.Value(QStringLiteral("--target")) : QStringLiteral("delete");
+    const QString targetName =
+        parsed.Has(QStringLiteral("--target")) ? parsed.Value(QStringLiteral("--target")) : QStringLiteral("delete");
     ListTarget target;
-    if (targetName == QStringLiteral("estimate")) target = ListTarget::Estimate;
-    else if (targetName == QStringLiteral("delete")) target = ListTarget::Deletion;
-    else if (targetName == QStringLiteral("stage")) target = ListTarget::Staging;
-    else throw UsageError{QStringLiteral("--target takes estimate, delete or stage")};
+    if (targetName == QStringLiteral("estimate"))
+        target = ListTarget::Estimate;
+    else if (targetName == QStringLiteral("delete"))
+        target = ListTarget::Deletion;
+    else if (targetName == QStringLiteral("stage"))
+        target = ListTarget::Staging;
+    else
+        throw UsageError{QStringLiteral("--target takes estimate, delete or stage")};
     const Selection selection = SelectionArguments(parsed, context, firmware);
 
     RealFileSystem fs;
@@ -41,13 +46,16 @@ int List(CommandContext& context, const QStringList& arguments) {
     QJsonArray entries;
     assembler.CollectCheckedApps(selection, target, list, [&](const QString&, const QStringList& staged) {
         for (const QString& line : staged) {
-            if (context.json) entries.append(line);
-            else context.out << line << u'\n';
+            if (context.json)
+                entries.append(line);
+            else
+                context.out << line << u'\n';
         }
     });
     if (context.json) {
         for (const ListEntry& entry : list) entries.append(entry.Text());
-        PrintJson(context, {{QStringLiteral("firmware"), firmware}, {QStringLiteral("target"), targetName},
+        PrintJson(context, {{QStringLiteral("firmware"), firmware},
+                            {QStringLiteral("target"), targetName},
                             {QStringLiteral("entries"), entries}});
         return 0;
     }
@@ -79,8 +87,8 @@ int Calc(CommandContext& context, const QStringList& arguments) {
         return 0;
     }
     const HeldTexts texts;
-    context.out << FreedText(texts, estimate.bytes, QStringLiteral(".")) << u'\n'
-                << RemovedText(texts, estimate.files) << u'\n';
+    context.out << FreedText(texts, estimate.bytes, QStringLiteral(".")) << u'\n' << RemovedText(texts, estimate.files)
+                << u'\n';
     if (!estimate.Complete()) throw Error(UnreadableMessage(estimate.unreadable));
     return 0;
 }
@@ -104,9 +112,10 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
     // Never stopped half-way: an application left partly removed is worse
     // than the wait.
-    const DeleteResult result = DeleteListed(deletionList, firmware, selection.ticks, lookup,
-                                             {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))},
-                                             context.WorkFor(QStringLiteral("delete"), false));
+    const DeleteResult result =
+        DeleteListed(deletionList, firmware, selection.ticks, lookup,
+                     {.removeEmptyFolders = parsed.Has(QStringLiteral("--remove-empty-folders"))},
+                     context.WorkFor(QStringLiteral("delete"), false));
     context.progress.Clear();
     if (result.refusal == Refusal::EmptyDeletionList) {
         context.err << QStringLiteral("vestrane-cli: ") << HeldTexts().listEmpty << u'\n';

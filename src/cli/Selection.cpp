@@ -11,7 +11,8 @@ namespace vestrane::cli {
 Selection SelectionArguments(const ParsedArgs& parsed, const CommandContext& context, const QString& firmware) {
     const QString spec = parsed.Value(QStringLiteral("--apps"));
     const bool userListsOnly = !parsed.Has(QStringLiteral("--apps")) && parsed.Has(QStringLiteral("--user-lists"));
-    if (!userListsOnly && spec.isEmpty()) throw UsageError{QStringLiteral("--apps SPEC or --user-lists NAMES is required")};
+    if (!userListsOnly && spec.isEmpty())
+        throw UsageError{QStringLiteral("--apps SPEC or --user-lists NAMES is required")};
     Selection selection;
     if (userListsOnly) {
         // User lists alone: no catalogue application.

@@ -27,8 +27,9 @@ int CreateList(CommandContext& context, const QStringList& arguments) {
     if (parsed.positional.size() != 2) throw UsageError{QStringLiteral("create-list takes a NAME and a FOLDER")};
     const ProgramFolderLock lock(context.program);
     RealFileSystem fs;
-    const CreatedList created = CreateUserList(fs, context.program, parsed.positional.at(0), parsed.positional.at(1),
-                                               !parsed.Has(noLanguagePack), context.WorkFor(QStringLiteral("create-list"), false));
+    const CreatedList created =
+        CreateUserList(fs, context.program, parsed.positional.at(0), parsed.positional.at(1),
+                       !parsed.Has(noLanguagePack), context.WorkFor(QStringLiteral("create-list"), false));
     context.progress.Clear();
     if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
     if (!created.end.Completed()) throw Error(created.end.error);

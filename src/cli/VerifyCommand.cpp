@@ -12,10 +12,10 @@ namespace {
 
 QString StatusWord(const ArchiveVerdict& verdict) {
     switch (verdict.status) {
-    case ArchiveVerdict::Status::UpToDate: return QStringLiteral("up to date");
-    case ArchiveVerdict::Status::Differs: return QStringLiteral("differs");
-    case ArchiveVerdict::Status::Missing: return QStringLiteral("missing");
-    case ArchiveVerdict::Status::Unreadable: return QStringLiteral("damaged");
+        case ArchiveVerdict::Status::UpToDate: return QStringLiteral("up to date");
+        case ArchiveVerdict::Status::Differs: return QStringLiteral("differs");
+        case ArchiveVerdict::Status::Missing: return QStringLiteral("missing");
+        case ArchiveVerdict::Status::Unreadable: return QStringLiteral("damaged");
     }
     return {};
 }
@@ -30,8 +30,8 @@ int Verify(CommandContext& context, const QStringList& arguments) {
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
-    const VerifyResult result = VerifyArchives(context.program, lookup, firmware, selection,
-                                               context.WorkFor(QStringLiteral("verify"), true));
+    const VerifyResult result =
+        VerifyArchives(context.program, lookup, firmware, selection, context.WorkFor(QStringLiteral("verify"), true));
     context.progress.Clear();
     if (result.end.cancelled) throw Cancelled{};
     if (!result.end.Completed()) throw Error(result.end.error);

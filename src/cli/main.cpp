@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
     vestrane::CliTerminal terminal;
     terminal.progress = ::isatty(STDERR_FILENO) == 1;
     winsize size{};
-    if (terminal.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) terminal.columns = size.ws_col;
+    if (terminal.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        terminal.columns = size.ws_col;
     terminal.interrupt = &vestrane::InstallInterruptHandler();
     const int status = vestrane::RunCli(arguments, out, err, vestrane::ProgramFolder::OfExecutable(), terminal);
     out.flush();

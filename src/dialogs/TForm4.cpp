@@ -16,11 +16,8 @@ namespace vestrane {
 // Decoded: Z000000000000, R000000000000, E000000000000, U000000000000 and the
 // wallet 410000000000000.
 const char* const kStoredAccounts[5] = {
-    "V2pBd01EQXdNREF3TURBd01BPT0=",
-    "VWpBd01EQXdNREF3TURBd01BPT0=",
-    "UlRBd01EQXdNREF3TURBd01BPT0=",
-    "VlRBd01EQXdNREF3TURBd01BPT0=",
-    "TkRFd01EQXdNREF3TURBd01EQXc=",
+    "V2pBd01EQXdNREF3TURBd01BPT0=", "VWpBd01EQXdNREF3TURBd01BPT0=", "UlRBd01EQXdNREF3TURBd01BPT0=",
+    "VlRBd01EQXdNREF3TURBd01BPT0=", "TkRFd01EQXdNREF3TURBd01EQXc=",
 };
 
 QString DecodeBase64Text(const QString& text) {
@@ -84,8 +81,9 @@ TForm4::TForm4(Forms&) : QDialog(nullptr) {
 
 void TForm4::SetDesignTexts() {
     setWindowTitle(QStringLiteral("Поддержать"));
-    Memo1->setPlainText(QStringLiteral("Если Вам понравилась одна из моих программ или работ, то Вы можете "
-                                       "пожертвовать любую денежную сумму на эти счета: "));
+    Memo1->setPlainText(
+        QStringLiteral("Если Вам понравилась одна из моих программ или работ, то Вы можете "
+                       "пожертвовать любую денежную сумму на эти счета: "));
     Label1->setText(QStringLiteral("Web Money"));
     Label2->setText(QStringLiteral("Yandex"));
 }

@@ -27,10 +27,13 @@ namespace vestrane {
 
 std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::error_code& error) {
     FileDigest digest;
-    const bool read = fs.ReadFile(path, [&digest](QByteArrayView piece) {
-        digest.crc = archiver::Crc32(digest.crc, piece.data(), static_cast<std::size_t>(piece.size()));
-        digest.size += piece.size();
-    }, error);
+    const bool read = fs.ReadFile(
+        path,
+        [&digest](QByteArrayView piece) {
+            digest.crc = archiver::Crc32(digest.crc, piece.data(), static_cast<std::size_t>(piece.size()));
+            digest.size += piece.size();
+        },
+        error);
     if (!read) return std::nullopt;
     return digest;
 }
@@ -211,7 +214,8 @@ ArchiveContents ReadBackArchive(const QString& archive) {
     QStringList problems;
     for (const std::string& message : checked.messages) problems.append(QString::fromStdString(message));
     contents.error = problems.join(QStringLiteral("; "));
-    if (!checked.Succeeded() && contents.error.isEmpty()) contents.error = archive + QStringLiteral(": cannot be read back");
+    if (!checked.Succeeded() && contents.error.isEmpty())
+        contents.error = archive + QStringLiteral(": cannot be read back");
     contents.encrypted = checked.encrypted;
     for (const archiver::CheckedEntry& entry : checked.files) {
         const QString name = QString::fromStdString(entry.name);
@@ -244,8 +248,9 @@ VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup
     try {
         ListAssembler assembler(program, lookup, firmware);
         std::vector<ListEntry> unused;
-        assembler.CollectCheckedApps(selection, ListTarget::Staging, unused,
-                                     [&](const QString& name, const QStringList& lines) { applications.emplace_back(name, lines); });
+        assembler.CollectCheckedApps(
+            selection, ListTarget::Staging, unused,
+            [&](const QString& name, const QStringList& lines) { applications.emplace_back(name, lines); });
     } catch (const Error& error) {
         result.end.error = error.Message();
         return result;

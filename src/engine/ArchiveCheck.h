@@ -51,7 +51,8 @@ QStringList DifferingFiles(const ArchiveContents& contents, const QHash<QString,
 /// How one application's archive compares with the firmware as it is now.
 struct ArchiveVerdict {
     enum class Status {
-        UpToDate,    ///< every file of the application that is in the firmware is in the archive, byte for byte, and nothing else
+        UpToDate,    ///< every file of the application that is in the firmware is in the archive, byte for byte, and
+                     ///< nothing else
         Differs,     ///< `differing` names the files that are not
         Missing,     ///< no back/NAME.rsis
         Unreadable,  ///< the archive itself is damaged: `error`

@@ -22,7 +22,8 @@ const QStringList& ListAssembler::Languages() {
     return languages_;
 }
 
-void ListAssembler::AddListFile(const QString& path, ListTarget target, std::vector<ListEntry>& list, QStringList& staged) {
+void ListAssembler::AddListFile(const QString& path, ListTarget target, std::vector<ListEntry>& list,
+                                QStringList& staged) {
     const QStringList lines = LoadListFile(path);
     if (target == ListTarget::Staging) {
         staged.append(lines);
@@ -39,8 +40,10 @@ void ListAssembler::AddLanguageVariants(const QString& path, ListTarget target, 
     for (const QString& code : Languages()) {
         const QString suffix = QStringLiteral(".r") + code;
         for (const QString& line : lines) {
-            if (target == ListTarget::Staging) staged.append(line + suffix);
-            else list.push_back({firmware_, line + suffix});
+            if (target == ListTarget::Staging)
+                staged.append(line + suffix);
+            else
+                list.push_back({firmware_, line + suffix});
         }
     }
 }

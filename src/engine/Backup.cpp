@@ -31,9 +31,9 @@ bool IsOwnArchiver(const QString& archiver) {
     const QString folder = ProgramFolder::ExecutableFolder();
     if (folder.isEmpty()) return false;
     std::error_code error;
-    const bool same = std::filesystem::equivalent(QFile::encodeName(archiver).toStdString(),
-                                                  QFile::encodeName(folder + QStringLiteral("/vestrane-rar")).toStdString(),
-                                                  error);
+    const bool same =
+        std::filesystem::equivalent(QFile::encodeName(archiver).toStdString(),
+                                    QFile::encodeName(folder + QStringLiteral("/vestrane-rar")).toStdString(), error);
     return same && !error;
 }
 
@@ -73,16 +73,19 @@ QString ParentOf(const QString& path) {
 ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const QStringList& arguments,
                            ArchiveOutcome::Status success, const Work& work) {
     ArchiveOutcome outcome{name, ArchivePath(setup.program, name), success, {}};
-    const ProcessResult run = RunAndWait(setup.archiver, arguments, setup.program.Path(),
-                                         [&work] { return work.CancelRequested(); });
+    const ProcessResult run =
+        RunAndWait(setup.archiver, arguments, setup.program.Path(), [&work] { return work.CancelRequested(); });
     if (run.stopped) {
         outcome.status = ArchiveOutcome::Status::Stopped;
     } else if (!run.Succeeded()) {
         outcome.status = ArchiveOutcome::Status::ArchiverFailed;
-        if (!run.started) outcome.detail = setup.archiver + QStringLiteral(": ") + run.errorText;
-        else if (run.crashed) outcome.detail = setup.archiver + QStringLiteral(" crashed");
-        else outcome.detail = QStringLiteral("exit status %1").arg(run.exitCode) +
-                              (run.errorText.isEmpty() ? QString() : QStringLiteral(": ") + run.errorText);
+        if (!run.started)
+            outcome.detail = setup.archiver + QStringLiteral(": ") + run.errorText;
+        else if (run.crashed)
+            outcome.detail = setup.archiver + QStringLiteral(" crashed");
+        else
+            outcome.detail = QStringLiteral("exit status %1").arg(run.exitCode) +
+                             (run.errorText.isEmpty() ? QString() : QStringLiteral(": ") + run.errorText);
     }
     return outcome;
 }
@@ -90,7 +93,8 @@ ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const
 }  // namespace
 
 bool ArchiveRunResult::Succeeded() const {
-    return end.Completed() && std::all_of(archives.begin(), archives.end(), [](const ArchiveOutcome& outcome) { return outcome.Succeeded(); });
+    return end.Completed() && std::all_of(archives.begin(), archives.end(),
+                                          [](const ArchiveOutcome& outcome) { return outcome.Succeeded(); });
 }
 
 QString ArchiverPath(const ProgramFolder& program, const QString& executableFolder) {
@@ -121,8 +125,8 @@ QString ArchiveArgument(const ProgramFolder& program, const QString& name) {
 }  // namespace
 
 QStringList AddArguments(const ProgramFolder& program, const QString& staging, const QString& name) {
-    return {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
-            ArchiveArgument(program, name), staging + QStringLiteral("/*")};
+    return {QStringLiteral("a"),   QStringLiteral("-o+"),          QStringLiteral("-ep1"),        QStringLiteral("-r"),
+            QStringLiteral("-dw"), ArchiveArgument(program, name), staging + QStringLiteral("/*")};
 }
 
 QStringList ExtractArguments(const ProgramFolder& program, const QString& name, const QString& destination) {
@@ -166,17 +170,20 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
         if (resolved->type != EntryType::File) continue;
         // The real spelling on disk, so Return puts it back exactly there.
         const QString target = staging + resolved->path.mid(root.size());
-        const bool done = fs.MakePath(ParentOf(target), error) &&
-                          (link ? fs.LinkOrCopyFile(resolved->path, target, error)
-                                : fs.CopyFile(resolved->path, target, error));
+        const bool done =
+            fs.MakePath(ParentOf(target), error) &&
+            (link ? fs.LinkOrCopyFile(resolved->path, target, error) : fs.CopyFile(resolved->path, target, error));
         std::optional<FileDigest> digest;
         if (done) digest = setup.checkArchives ? DigestFile(fs, target, error) : FileDigest{};
-        if (digest) expected.insert(target.mid(staging.size() + 1), *digest);
-        else unstaged.append(FailureText(resolved->path, error));
+        if (digest)
+            expected.insert(target.mid(staging.size() + 1), *digest);
+        else
+            unstaged.append(FailureText(resolved->path, error));
     }
     // An archive without them would pass for a whole backup.
     if (!unstaged.isEmpty()) return failed(CountedFailures(QStringLiteral("could not copy"), unstaged));
-    if (expected.isEmpty()) return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
+    if (expected.isEmpty())
+        return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
     const QString back = setup.program.File(QStringLiteral("back"));
     if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
 
@@ -207,7 +214,8 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
         if (before.exists) fs.MoveFile(previous, archive, ignored);
     };
 
-    ArchiveOutcome outcome = RunArchiver(setup, name, AddArguments(setup.program, staging, name), ArchiveOutcome::Status::Written, work);
+    ArchiveOutcome outcome =
+        RunArchiver(setup, name, AddArguments(setup.program, staging, name), ArchiveOutcome::Status::Written, work);
     const ArchiveStamp after = ArchiveStamp::Of(archive);
     const bool written = after.WrittenSince(before);
     if (outcome.Succeeded()) {
@@ -291,17 +299,15 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
         FirmwareLookup lookup(fs);
         ListAssembler assembler(setup.program, lookup, firmware);
         std::vector<ListEntry> unused;
-        assembler.CollectCheckedApps(selection, ListTarget::Staging, unused,
-                                     [&](const QString& name, const QStringList& lines) {
-                                         const auto done = static_cast<qint64>(result.archives.size());
-                                         work.Report(name, done, total);
-                                         if (work.CancelRequested()) throw StopRun{};
-                                         // One lookup for the whole run: Backup only reads the firmware.
-                                         result.archives.push_back(
-                                             BackUpApplication(setup, lookup, firmware, name, lines, work));
-                                         if (result.archives.back().status == ArchiveOutcome::Status::Stopped)
-                                             throw StopRun{};
-                                     });
+        assembler.CollectCheckedApps(
+            selection, ListTarget::Staging, unused, [&](const QString& name, const QStringList& lines) {
+                const auto done = static_cast<qint64>(result.archives.size());
+                work.Report(name, done, total);
+                if (work.CancelRequested()) throw StopRun{};
+                // One lookup for the whole run: Backup only reads the firmware.
+                result.archives.push_back(BackUpApplication(setup, lookup, firmware, name, lines, work));
+                if (result.archives.back().status == ArchiveOutcome::Status::Stopped) throw StopRun{};
+            });
     });
     Finish(result, work, total);
     return result;
@@ -323,8 +329,9 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup,
     const ArchiveContents contents = ReadBackArchive(archive);
     if (!contents.Readable()) {
         return {name, archive, ArchiveOutcome::Status::Failed,
-                archive + (contents.encrypted ? QStringLiteral(" is encrypted, and encrypted archives are not restored")
-                                              : QStringLiteral(" is damaged")) +
+                archive +
+                    (contents.encrypted ? QStringLiteral(" is encrypted, and encrypted archives are not restored")
+                                        : QStringLiteral(" is damaged")) +
                     QStringLiteral("; nothing was restored from it: ") + contents.error};
     }
 
@@ -386,8 +393,8 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup,
         // Note each folder made here, so later files find it in the cache.
         const QString parent = ParentOf(resolved->path);
         QStringList created;
-        for (QString folder = parent; folder.size() > root.size() && fs.Stat(folder, error).type == EntryType::Missing &&
-                                      !error;
+        for (QString folder = parent;
+             folder.size() > root.size() && fs.Stat(folder, error).type == EntryType::Missing && !error;
              folder = ParentOf(folder)) {
             created.prepend(folder);
         }
@@ -456,15 +463,12 @@ QString CountedFailures(const QString& what, const QStringList& failures, int sh
 
 QString ArchiveMessage(const HeldTexts& texts, const ArchiveOutcome& outcome) {
     switch (outcome.status) {
-        case ArchiveOutcome::Status::Missing:
-            return outcome.name + QStringLiteral(".rsis - ") + texts.packageNotFound;
+        case ArchiveOutcome::Status::Missing: return outcome.name + QStringLiteral(".rsis - ") + texts.packageNotFound;
         case ArchiveOutcome::Status::ArchiverFailed:
             return OneLine(texts.archiverFailed + u' ' + outcome.name + QStringLiteral(".rsis") +
                            (outcome.detail.isEmpty() ? QString() : QStringLiteral(" (") + outcome.detail + u')'));
-        case ArchiveOutcome::Status::Failed:
-            return OneLine(outcome.name + QStringLiteral(".rsis: ") + outcome.detail);
-        default:
-            return {};
+        case ArchiveOutcome::Status::Failed: return OneLine(outcome.name + QStringLiteral(".rsis: ") + outcome.detail);
+        default: return {};
     }
 }
 

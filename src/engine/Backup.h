@@ -19,19 +19,19 @@ class ProgramFolder;
 /// What became of one application's archive.
 struct ArchiveOutcome {
     enum class Status {
-        Written,         ///< Backup: the archive holds the application's files
-        NothingToBackUp, ///< Backup: none of the application's files is in the firmware; no archive made
-        Restored,        ///< Return: the archive's files are back in the firmware
-        Missing,         ///< Return: there is no such archive in "back"
-        ArchiverFailed,  ///< the archiver could not be started or reported an error
-        Failed,          ///< a step of the program's own failed: staging, copying, reading the archive back
-        Stopped,         ///< stopped on request while the archiver ran; the archive and firmware are as they were
+        Written,          ///< Backup: the archive holds the application's files
+        NothingToBackUp,  ///< Backup: none of the application's files is in the firmware; no archive made
+        Restored,         ///< Return: the archive's files are back in the firmware
+        Missing,          ///< Return: there is no such archive in "back"
+        ArchiverFailed,   ///< the archiver could not be started or reported an error
+        Failed,           ///< a step of the program's own failed: staging, copying, reading the archive back
+        Stopped,          ///< stopped on request while the archiver ran; the archive and firmware are as they were
     };
 
     QString name;     ///< archive name: list base name or user list name
     QString archive;  ///< the archive's path
     Status status = Status::Written;
-    QString detail;   ///< what the archiver said, for a failure
+    QString detail;  ///< what the archiver said, for a failure
 
     bool Succeeded() const {
         return status != Status::Missing && status != Status::ArchiverFailed && status != Status::Failed &&
@@ -41,7 +41,7 @@ struct ArchiveOutcome {
 
 struct ArchiveRunResult {
     std::vector<ArchiveOutcome> archives;  ///< in the order worked on, up to where the run ended
-    WorkEnd end;  ///< a list that could not be read, or a stop; the archives before it stay
+    WorkEnd end;                           ///< a list that could not be read, or a stop; the archives before it stay
 
     bool Succeeded() const;
 };

@@ -20,16 +20,17 @@ enum class ProbeMode {
 /// in list assembly and its backup archive. The list files themselves are
 /// data beside the program (SISDel/<base>.txt, SISDel/lang/<base>.txt).
 struct CatalogueEntry {
-    int box;                       ///< check box number (CheckBoxN); 0 for the combined row
-    QStringView formCaption;       ///< design caption on the main window
-    QStringView englishCaption;    ///< language-file key and English default; empty: the form caption stays in every language
-    QStringView base;              ///< list base name
+    int box;                  ///< check box number (CheckBoxN); 0 for the combined row
+    QStringView formCaption;  ///< design caption on the main window
+    QStringView
+        englishCaption;  ///< language-file key and English default; empty: the form caption stays in every language
+    QStringView base;    ///< list base name
     bool hasLanguageList;
     ProbeMode probe;
-    QStringView restoreArchive;    ///< name of the archive Return looks for
-    int column;                    ///< 0..3: which catalogue panel; -1 for the combined row
-    int row;                       ///< 0..12: place from the top of its panel
-    QStringView hint;              ///< pop-up hint, never translated; mostly empty
+    QStringView restoreArchive;  ///< name of the archive Return looks for
+    int column;                  ///< 0..3: which catalogue panel; -1 for the combined row
+    int row;                     ///< 0..12: place from the top of its panel
+    QStringView hint;            ///< pop-up hint, never translated; mostly empty
 
     bool IsCombined() const { return box == 0; }
 };
@@ -69,7 +70,9 @@ const CatalogueEntry& CombinedEntry();
 /// a widget.
 class Ticks {
 public:
-    void Set(int box, bool ticked) { if (box > 0 && box < 56) bits_.set(static_cast<size_t>(box), ticked); }
+    void Set(int box, bool ticked) {
+        if (box > 0 && box < 56) bits_.set(static_cast<size_t>(box), ticked);
+    }
     bool IsTicked(int box) const { return box > 0 && box < 56 && bits_.test(static_cast<size_t>(box)); }
     bool Any() const { return bits_.any(); }
     static Ticks AllApplications();

@@ -33,7 +33,8 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
     // every language: the file does not change during a run.
     const bool languageVariants = withLanguages && !context.languages.isEmpty();
     const QStringList languageLines =
-        languageVariants ? LoadListFile(context.program.File(QStringLiteral("SISDel\\lang\\") + argument)) : QStringList();
+        languageVariants ? LoadListFile(context.program.File(QStringLiteral("SISDel\\lang\\") + argument))
+                         : QStringList();
     for (const QString& line : lines) {
         if (cancelled()) return false;
         if (context.lookup.IsPresent(context.firmware, line)) return true;

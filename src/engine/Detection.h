@@ -35,7 +35,7 @@ struct ProbeContext {
     const ProgramFolder& program;
     FirmwareLookup& lookup;
     QString firmware;
-    QStringList languages;  ///< present language codes, table order
+    QStringList languages;       ///< present language codes, table order
     const Work* work = nullptr;  ///< asked between candidates; a cancelled probe says absent
 };
 

@@ -10,10 +10,12 @@
 namespace vestrane {
 namespace {
 
-constexpr LanguageRead Text(QStringView section, QStringView key, QStringView defaultText, int form, QStringView object) {
+constexpr LanguageRead Text(QStringView section, QStringView key, QStringView defaultText, int form,
+                            QStringView object) {
     return {LanguageTarget::Text, section, key, defaultText, form, object, nullptr};
 }
-constexpr LanguageRead Hint(QStringView section, QStringView key, QStringView defaultText, int form, QStringView object) {
+constexpr LanguageRead Hint(QStringView section, QStringView key, QStringView defaultText, int form,
+                            QStringView object) {
     return {LanguageTarget::Hint, section, key, defaultText, form, object, nullptr};
 }
 constexpr LanguageRead Caption(QStringView section, QStringView key, QStringView defaultText, int form) {
@@ -97,7 +99,8 @@ constexpr std::array kPassReads{
     Hint(u"Hint", u"Add", u"Add", 1, u"SpeedButton5"),
     Hint(u"Hint", u"Delete", u"Delete", 1, u"SpeedButton4"),
 
-    Held(u"Msg", u"Msg_Do_not_enter_the_path", u"Do not enter the path to the firmware!", &HeldTexts::doNotEnterThePath),
+    Held(u"Msg", u"Msg_Do_not_enter_the_path", u"Do not enter the path to the firmware!",
+         &HeldTexts::doNotEnterThePath),
     Held(u"Msg", u"Msg_Package_not_found", u"Package for the recovery can not be found!", &HeldTexts::packageNotFound),
     Held(u"Msg", u"Msg_Done", u"Done!", &HeldTexts::done),
     Held(u"Msg", u"Msg_List_empty", u"List to remove empty!", &HeldTexts::listEmpty),
@@ -146,8 +149,13 @@ constexpr std::array kPassReads{
 
 constexpr std::array kPromptReads{
     Text(u"Lbl", u"Enter the path to the firmware", u"Enter the path to the firmware", 2, u"Label1"),
-    LanguageRead{LanguageTarget::ChooserTitle, u"Msg", u"Specify_the_directory",
-                 u"Specify the directory with the unpacked firmware", 2, {}, nullptr},
+    LanguageRead{LanguageTarget::ChooserTitle,
+                 u"Msg",
+                 u"Specify_the_directory",
+                 u"Specify the directory with the unpacked firmware",
+                 2,
+                 {},
+                 nullptr},
 };
 
 QString Read(const IniFile& file, const LanguageRead& row) {
@@ -180,15 +188,9 @@ void WalkLanguagePass(const IniFile& file, HeldTexts& held,
                       const std::function<void(const LanguageRead&, const QString&)>& apply) {
     for (const LanguageRead& row : kPassReads) {
         switch (row.target) {
-        case LanguageTarget::Held:
-            held.*row.held = Read(file, row);
-            break;
-        case LanguageTarget::ListState:
-            apply(row, QString());
-            break;
-        default:
-            apply(row, Read(file, row));
-            break;
+            case LanguageTarget::Held: held.*row.held = Read(file, row); break;
+            case LanguageTarget::ListState: apply(row, QString()); break;
+            default: apply(row, Read(file, row)); break;
         }
     }
 }
@@ -203,8 +205,6 @@ const QString& ListStateWord(const HeldTexts& held, qsizetype count) {
     return count > 0 ? held.listReady : held.listEmptyWord;
 }
 
-PromptTexts ReadPromptTexts(const IniFile& file) {
-    return {Read(file, kPromptReads[0]), Read(file, kPromptReads[1])};
-}
+PromptTexts ReadPromptTexts(const IniFile& file) { return {Read(file, kPromptReads[0]), Read(file, kPromptReads[1])}; }
 
 }  // namespace vestrane

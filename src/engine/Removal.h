@@ -66,8 +66,8 @@ QString RemovedText(const HeldTexts& texts, qint64 files);
 /// The fixed folders Delete removes for three applications, in order, each
 /// with the boxes whose ticks (at the time of Delete) it needs.
 struct ExtraFolder {
-    int box;        ///< the box that must be ticked
-    int alsoBox;    ///< a second box that must be ticked too, or 0
+    int box;      ///< the box that must be ticked
+    int alsoBox;  ///< a second box that must be ticked too, or 0
     QStringView line;
 };
 std::span<const ExtraFolder> ExtraFolders();
@@ -86,18 +86,19 @@ struct PathFailure {
 };
 
 struct DeleteResult {
-    QStringList removed;     ///< every path removed: files, extra folders, then empty folders
+    QStringList removed;        ///< every path removed: files, extra folders, then empty folders
     QList<PathFailure> failed;  ///< existing listed files and extra folders that stayed, with the reason
     /// Listed paths and extra folders that could not be looked at, so may
     /// have stayed, each with "<path>: <reason>" of the look that failed.
     QList<PathFailure> unexamined;
-    QStringList unreadable;  ///< "<path>: <reason>" for each folder or file the lookup could not look at, once
-    QStringList leftAlone;   ///< entries that lead out of their firmware folder, never touched
-    WorkEnd end;             ///< never cancelled: Delete runs to its end once started
+    QStringList unreadable;           ///< "<path>: <reason>" for each folder or file the lookup could not look at, once
+    QStringList leftAlone;            ///< entries that lead out of their firmware folder, never touched
+    WorkEnd end;                      ///< never cancelled: Delete runs to its end once started
     Refusal refusal = Refusal::None;  ///< why nothing at all was done, if so
 
     bool Succeeded() const {
-        return refusal == Refusal::None && failed.isEmpty() && unexamined.isEmpty() && unreadable.isEmpty() && end.Completed();
+        return refusal == Refusal::None && failed.isEmpty() && unexamined.isEmpty() && unreadable.isEmpty() &&
+               end.Completed();
     }
     /// Files and folders that stayed or may have stayed.
     qsizetype NotDeleted() const { return failed.size() + unexamined.size(); }

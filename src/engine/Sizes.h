@@ -23,16 +23,16 @@ struct SharedFile {
 
 /// What removing one application alone frees.
 struct ApplicationSize {
-    QString name;           ///< list base name, or user list name
+    QString name;  ///< list base name, or user list name
     bool userList = false;
-    Estimate size;          ///< exactly what Calculate counts for this application alone
+    Estimate size;                   ///< exactly what Calculate counts for this application alone
     std::vector<SharedFile> shared;  ///< in the order of its list
 };
 
 struct ApplicationSizes {
     std::vector<ApplicationSize> applications;  ///< in assembly order
-    Estimate total;  ///< the sum, equal to Calculate's figures for the whole selection
-    WorkEnd end;     ///< an unreadable list file or a cancellation; what was measured stays
+    Estimate total;                             ///< the sum, equal to Calculate's figures for the whole selection
+    WorkEnd end;                                ///< an unreadable list file or a cancellation; what was measured stays
 };
 
 /// Measures every application of a selection (catalogue rows in table

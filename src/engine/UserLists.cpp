@@ -160,9 +160,12 @@ QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem) {
 CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,
                            bool languagePack, const Work& work) {
     CreatedList created;
-    if (name.isEmpty()) created.problem = CreateListProblem::NoName;
-    else if (folder.isEmpty()) created.problem = CreateListProblem::NoFolder;
-    else if (CheckListName(name) != ListNameProblem::None) created.problem = CreateListProblem::BadName;
+    if (name.isEmpty())
+        created.problem = CreateListProblem::NoName;
+    else if (folder.isEmpty())
+        created.problem = CreateListProblem::NoFolder;
+    else if (CheckListName(name) != ListNameProblem::None)
+        created.problem = CreateListProblem::BadName;
     if (created.problem != CreateListProblem::None) return created;
 
     try {

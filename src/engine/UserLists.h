@@ -36,8 +36,7 @@ class ProgramFolder;
 ///
 /// Throws Error "Cannot open folder <path>: <reason>" when `root` is not an
 /// existing directory or any folder of the tree cannot be listed.
-QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work = {},
-                           QStringList* skipped = nullptr);
+QStringList ScanFolderTree(FileSystem& fs, const QString& root, const Work& work = {}, QStringList* skipped = nullptr);
 
 /// Whether a list line names a language resource: counting from the end, the
 /// third-last character is "r" and the second-last an ASCII digit, or the

@@ -108,8 +108,9 @@ void TForm5::Button1Click() {
             QStringList names;
             for (QString path : created.skipped)
                 names.append(path.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")));
-            ready += QStringLiteral("\n\nLeft out, as a name with a line break or a backslash cannot be a list line:\n") +
-                     names.join(u'\n');
+            ready +=
+                QStringLiteral("\n\nLeft out, as a name with a line break or a backslash cannot be a list line:\n") +
+                names.join(u'\n');
         }
         Messages::Information(this, ready);
     });

@@ -11,8 +11,7 @@ namespace vestrane {
 /// The message already names what failed and where.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
 
     const QString& Message() const noexcept { return message_; }
 

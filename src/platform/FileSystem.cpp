@@ -5,18 +5,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
+#include <utility>
 
 namespace vestrane {
 namespace {
@@ -202,7 +202,9 @@ bool RealFileSystem::CopyFile(const QString& from, const QString& to, std::error
     struct stat info {};
     TempSibling temp(QFile::encodeName(to));
     bool done = ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) && temp.Valid();
-    if (!done) error = temp.Valid() ? std::make_error_code(std::errc::io_error) : std::error_code(temp.Error(), std::generic_category());
+    if (!done)
+        error = temp.Valid() ? std::make_error_code(std::errc::io_error)
+                             : std::error_code(temp.Error(), std::generic_category());
     std::vector<char> buffer(done ? 64 * 1024 : 0);
     while (done) {
         const ssize_t got = ::read(source, buffer.data(), buffer.size());
@@ -432,9 +434,7 @@ bool Refused(std::error_code& error) {
 bool DryRunFileSystem::MakePath(const QString&, std::error_code& error) { return Refused(error); }
 bool DryRunFileSystem::CopyFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
 bool DryRunFileSystem::MoveFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
-bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&, std::error_code& error) {
-    return Refused(error);
-}
+bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
 
 bool DryRunFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
                                 std::error_code& error) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QSet>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <QtGlobal>

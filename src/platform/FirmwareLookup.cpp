@@ -155,7 +155,8 @@ std::vector<DirEntry*> FirmwareLookup::Candidates(Listing& listing, const QStrin
     std::vector<DirEntry*> found;
     if (listing.heads.empty()) return found;
     const size_t hash = FileNameHash(name);
-    for (qsizetype i = listing.heads[hash & (listing.heads.size() - 1)]; i >= 0; i = listing.chain[static_cast<size_t>(i)]) {
+    for (qsizetype i = listing.heads[hash & (listing.heads.size() - 1)]; i >= 0;
+         i = listing.chain[static_cast<size_t>(i)]) {
         DirEntry& entry = listing.entries[static_cast<size_t>(i)];
         if (listing.hashes[static_cast<size_t>(i)] == hash && entry.type != EntryType::Missing &&
             SameFileName(entry.name, name))
@@ -203,7 +204,8 @@ std::optional<ResolvedPath> FirmwareLookup::Resolve(const QString& firmware, con
         }
         parts.append(part);
     }
-    std::optional<ResolvedPath> resolved = ResolveFrom(root, ResolvedPath{root, EntryType::Directory, -1, {}}, parts, 0);
+    std::optional<ResolvedPath> resolved =
+        ResolveFrom(root, ResolvedPath{root, EntryType::Directory, -1, {}}, parts, 0);
     // "\sys\bin\a.exe\" asks for a folder: a file of that name is not it.
     if (resolved && !resolved->Failed() && native.endsWith(u'/') && resolved->type != EntryType::Directory)
         resolved->type = EntryType::Missing;
@@ -275,8 +277,10 @@ void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
         lastPlainFolder_ = nullptr;
         const QString prefix = path + u'/';
         for (auto it = listings_.begin(); it != listings_.end();) {
-            if (it->first == path || it->first.startsWith(prefix)) it = listings_.erase(it);
-            else ++it;
+            if (it->first == path || it->first.startsWith(prefix))
+                it = listings_.erase(it);
+            else
+                ++it;
         }
     }
     auto it = listings_.find(slash == 0 ? QStringLiteral("/") : path.left(slash));
@@ -290,8 +294,10 @@ void FirmwareLookup::NoteCreated(const QString& path, EntryType type) {
     }
     // Added rather than read again: a restore puts back file after file
     // into folders it has already listed.
-    if (listing.error) listings_.erase(it);
-    else listing.Add({name, type});
+    if (listing.error)
+        listings_.erase(it);
+    else
+        listing.Add({name, type});
 }
 
 }  // namespace vestrane

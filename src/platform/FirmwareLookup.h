@@ -16,9 +16,9 @@ namespace vestrane {
 
 /// What a firmware path names once matched against the disk.
 struct ResolvedPath {
-    QString path;  ///< native path, spelt as on disk as far as it exists
+    QString path;                         ///< native path, spelt as on disk as far as it exists
     EntryType type = EntryType::Missing;  ///< a link inside the firmware reports its target's type
-    qint64 size = -1;  ///< bytes when a file was found by its exact spelling; -1 otherwise
+    qint64 size = -1;                     ///< bytes when a file was found by its exact spelling; -1 otherwise
     /// Set when a look on the way failed for another reason than "no such
     /// file" (a folder that cannot be read, say): `path` then names what
     /// could not be looked at, and the type says nothing.
@@ -90,7 +90,7 @@ private:
         std::vector<qsizetype> heads;   // first entry of each bucket, -1 when none
         std::vector<qsizetype> chain;   // next entry of the same bucket, -1 at the end
 
-        std::error_code error;          // why the folder could not be listed
+        std::error_code error;  // why the folder could not be listed
 
         qsizetype FindExact(const QString& name) const;
         /// Builds the buckets afresh from `entries`.

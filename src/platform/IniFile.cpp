@@ -22,10 +22,8 @@ bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 QStringView TrimBlanks(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
     return text.sliced(begin, end - begin);
 }
 
@@ -41,18 +39,15 @@ struct ParsedLine {
 
 ParsedLine ParseLine(const QString& line) {
     const QStringView text = TrimBlanks(line);
-    if (text.isEmpty() || text.front() == u';')
-        return {};
+    if (text.isEmpty() || text.front() == u';') return {};
     if (text.front() == u'[') {
         // Up to the last bracket, as the classic reader does; a line without
         // one is not a header and falls through to the key test.
         const qsizetype close = text.lastIndexOf(u']');
-        if (close > 0)
-            return {LineKind::Section, TrimBlanks(text.sliced(1, close - 1)), {}};
+        if (close > 0) return {LineKind::Section, TrimBlanks(text.sliced(1, close - 1)), {}};
     }
     const qsizetype equals = text.indexOf(u'=');
-    if (equals < 0)
-        return {};
+    if (equals < 0) return {};
     return {LineKind::Key, TrimBlanks(text.first(equals)), TrimBlanks(text.sliced(equals + 1))};
 }
 
@@ -60,8 +55,7 @@ ParsedLine ParseLine(const QString& line) {
 qsizetype FindSection(const QStringList& lines, QStringView section) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ParsedLine parsed = ParseLine(lines[i]);
-        if (parsed.kind == LineKind::Section && SameName(parsed.name, section))
-            return i;
+        if (parsed.kind == LineKind::Section && SameName(parsed.name, section)) return i;
     }
     return -1;
 }
@@ -69,8 +63,7 @@ qsizetype FindSection(const QStringList& lines, QStringView section) {
 // One past the last line of the section whose header is at `header`.
 qsizetype SectionEnd(const QStringList& lines, qsizetype header) {
     qsizetype i = header + 1;
-    while (i < lines.size() && ParseLine(lines[i]).kind != LineKind::Section)
-        ++i;
+    while (i < lines.size() && ParseLine(lines[i]).kind != LineKind::Section) ++i;
     return i;
 }
 
@@ -78,8 +71,7 @@ qsizetype SectionEnd(const QStringList& lines, qsizetype header) {
 qsizetype FindKey(const QStringList& lines, qsizetype begin, qsizetype end, QStringView key) {
     for (qsizetype i = begin; i < end; ++i) {
         const ParsedLine parsed = ParseLine(lines[i]);
-        if (parsed.kind == LineKind::Key && SameName(parsed.name, key))
-            return i;
+        if (parsed.kind == LineKind::Key && SameName(parsed.name, key)) return i;
     }
     return -1;
 }
@@ -102,8 +94,7 @@ bool ParseInteger(QStringView text, int* result) {
         negative = text[0] == u'-';
         i = 1;
     }
-    if (i >= text.size())
-        return false;
+    if (i >= text.size()) return false;
     const long long base = hex ? 16 : 10;
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long value = 0;
@@ -116,11 +107,9 @@ bool ParseInteger(QStringView text, int* result) {
             digit = c - u'a' + 10;
         else if (hex && c >= u'A' && c <= u'F')
             digit = c - u'A' + 10;
-        if (digit < 0)
-            return false;
+        if (digit < 0) return false;
         value = value * base + digit;
-        if (value > limit)
-            return false;
+        if (value > limit) return false;
     }
     *result = static_cast<int>(negative ? -value : value);
     return true;
@@ -133,18 +122,15 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            lines_ = SplitListLines(DecodeListText(bytes));
+        if (file.error() == QFileDevice::NoError) lines_ = SplitListLines(DecodeListText(bytes));
     }
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
     const qsizetype header = FindSection(lines_, section);
-    if (header < 0)
-        return defaultValue;
+    if (header < 0) return defaultValue;
     const qsizetype line = FindKey(lines_, header + 1, SectionEnd(lines_, header), key);
-    if (line < 0)
-        return defaultValue;
+    if (line < 0) return defaultValue;
     return UnquoteValue(ParseLine(lines_[line]).value);
 }
 
@@ -163,8 +149,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     QStringList lines = lines_;
     const qsizetype header = FindSection(lines, section);
     if (header < 0) {
-        if (!lines.isEmpty() && !TrimBlanks(lines.back()).isEmpty())
-            lines.append(QString());
+        if (!lines.isEmpty() && !TrimBlanks(lines.back()).isEmpty()) lines.append(QString());
         lines.append(u'[' + section + u']');
         lines.append(key + u'=' + value);
     } else {
@@ -174,8 +159,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             lines[line] = ParseLine(lines[line]).name.toString() + u'=' + value;
         } else {
             qsizetype after = end;
-            while (after > header + 1 && TrimBlanks(lines[after - 1]).isEmpty())
-                --after;
+            while (after > header + 1 && TrimBlanks(lines[after - 1]).isEmpty()) --after;
             lines.insert(after, key + u'=' + value);
         }
     }

@@ -74,8 +74,7 @@ QString DecodeUtf8(QByteArrayView bytes, bool* valid) {
         }
         i = next;
     }
-    if (valid != nullptr)
-        *valid = ok;
+    if (valid != nullptr) *valid = ok;
     return text;
 }
 
@@ -96,28 +95,23 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
 
 QString CutAtNul(QString text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        text.truncate(nul);
+    if (nul >= 0) text.truncate(nul);
     return text;
 }
 
 }  // namespace
 
 QString DecodeListText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE"))
-        return CutAtNul(DecodeUtf16(QByteArrayView(bytes).sliced(2), false));
-    if (bytes.startsWith("\xFE\xFF"))
-        return CutAtNul(DecodeUtf16(QByteArrayView(bytes).sliced(2), true));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return CutAtNul(DecodeUtf8(QByteArrayView(bytes).sliced(3), nullptr));
+    if (bytes.startsWith("\xFF\xFE")) return CutAtNul(DecodeUtf16(QByteArrayView(bytes).sliced(2), false));
+    if (bytes.startsWith("\xFE\xFF")) return CutAtNul(DecodeUtf16(QByteArrayView(bytes).sliced(2), true));
+    if (bytes.startsWith("\xEF\xBB\xBF")) return CutAtNul(DecodeUtf8(QByteArrayView(bytes).sliced(3), nullptr));
 
     // In both single-byte readings a zero byte is U+0000, so cutting the bytes
     // first gives the same text and keeps junk after the NUL from deciding
     // the encoding.
     QByteArrayView body(bytes);
     const qsizetype nul = body.indexOf('\0');
-    if (nul >= 0)
-        body = body.first(nul);
+    if (nul >= 0) body = body.first(nul);
     bool valid = false;
     QString text = DecodeUtf8(body, &valid);
     return valid ? text : DecodeWindows1251(body);
@@ -138,8 +132,7 @@ QStringList SplitListLines(const QString& text) {
             ++i;
         }
     }
-    if (start < size)
-        lines.append(text.sliced(start));
+    if (start < size) lines.append(text.sliced(start));
     return lines;
 }
 
@@ -148,11 +141,9 @@ QStringList LoadListFile(const QString& path) {
     const auto fail = [&path](const QString& reason) {
         return Error(QStringLiteral("Cannot open list file %1: %2").arg(QDir::toNativeSeparators(path), reason));
     };
-    if (!file.open(QIODevice::ReadOnly))
-        throw fail(file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString());
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fail(file.errorString());
+    if (file.error() != QFileDevice::NoError) throw fail(file.errorString());
     return SplitListLines(DecodeListText(bytes));
 }
 

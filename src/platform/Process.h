@@ -12,8 +12,8 @@ struct ProcessResult {
     bool started = false;  ///< false: the program could not be started at all
     int exitCode = -1;     ///< meaningful when started and not crashed
     bool crashed = false;
-    bool stopped = false;  ///< ended because the caller asked it to stop
-    QString errorText;     ///< why it did not start, or the end of what it wrote to stderr
+    bool stopped = false;       ///< ended because the caller asked it to stop
+    QString errorText;          ///< why it did not start, or the end of what it wrote to stderr
     bool errorTextCut = false;  ///< stderr was longer than what is kept; `errorText` says so
 
     bool Succeeded() const { return started && !crashed && !stopped && exitCode == 0; }

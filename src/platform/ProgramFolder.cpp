@@ -79,7 +79,9 @@ ProgramFolder ProgramFolder::ForInstalled(const QString& programPath) {
 QString ProgramFolder::File(const QString& relative) const {
     const QString path = QDir::cleanPath(ToNativePath(relative));
     const QString first = path.section(u'/', 0, 0, QString::SectionSkipEmpty);
-    const auto is = [&first](const char16_t* name) { return first.compare(QStringView(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&first](const char16_t* name) {
+        return first.compare(QStringView(name), Qt::CaseInsensitive) == 0;
+    };
     const QString& root = is(u"SISDel") || is(u"lang") ? program_ : is(u"config.ini") ? config_ : data_;
     const QString spelt = QDir::cleanPath(root + u'/' + path);
     // The data beside the program comes from a case-blind platform: lists

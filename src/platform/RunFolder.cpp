@@ -83,7 +83,8 @@ ProgramFolderLock::ProgramFolderLock(const ProgramFolder& program, std::chrono::
             ::close(fd_);
             fd_ = -1;
             if (error != EWOULDBLOCK && error != EINTR) {
-                throw Error(QStringLiteral("Cannot lock the program folder %1: %2").arg(Shown(program.Path()), Reason(error)));
+                throw Error(
+                    QStringLiteral("Cannot lock the program folder %1: %2").arg(Shown(program.Path()), Reason(error)));
             }
             throw Error(QStringLiteral("Another command is working in the program folder %1; waited %2 seconds, "
                                        "try again when it has finished")
@@ -116,7 +117,8 @@ RunFolder::RunFolder(const ProgramFolder& program) {
     if (::lstat(encoded.constData(), &info) == 0) {
         // Made anew rather than followed: whatever a link there points to is
         // none of the program's.
-        if (S_ISLNK(info.st_mode) && ::unlink(encoded.constData()) != 0) throw fail(QStringLiteral("remove the link"), errno);
+        if (S_ISLNK(info.st_mode) && ::unlink(encoded.constData()) != 0)
+            throw fail(QStringLiteral("remove the link"), errno);
         if (!S_ISLNK(info.st_mode) && !S_ISDIR(info.st_mode)) throw fail(QStringLiteral("use"), ENOTDIR);
     }
     if (!IsRealFolder(encoded) && ::mkdir(encoded.constData(), 0755) != 0 && errno != EEXIST)

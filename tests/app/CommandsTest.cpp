@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,10 +21,9 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QToolButton>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <map>
@@ -209,8 +209,8 @@ void CommandsTest::calculateShowsWhatTheListedFilesTake() {
     QVERIFY(files > 0);
 
     main.Button2->click();
-    QCOMPARE(main.Label4->text(), QStringLiteral("Will be freed: %1 MB")
-                                      .arg(vestrane::FormatMegabytes(bytes, QLocale().decimalPoint())));
+    QCOMPARE(main.Label4->text(),
+             QStringLiteral("Will be freed: %1 MB").arg(vestrane::FormatMegabytes(bytes, QLocale().decimalPoint())));
     QCOMPARE(main.Label9->text(), QStringLiteral("Will be removed: %1 files").arg(files));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(GuiFixture::Errors().isEmpty());
@@ -340,9 +340,11 @@ void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
                                       "exec '%2' \"$@\"\n")
                            .arg(marker, QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"))
                            .toUtf8());
-    QFile(fixture.tree.Path(QStringLiteral("hanging-rar"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    fixture.tree.Write(QStringLiteral("program/config.ini"),
-                       QStringLiteral("[KVL-config]\nArchiver=%1\n").arg(fixture.tree.Path(QStringLiteral("hanging-rar"))).toUtf8());
+    QFile(fixture.tree.Path(QStringLiteral("hanging-rar")))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    fixture.tree.Write(
+        QStringLiteral("program/config.ini"),
+        QStringLiteral("[KVL-config]\nArchiver=%1\n").arg(fixture.tree.Path(QStringLiteral("hanging-rar"))).toUtf8());
     auto& forms = fixture.Create();
     forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
     TForm1& main = *forms.Form1;
@@ -353,7 +355,9 @@ void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
     bool pressed = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* cancel = qobject_cast<QPushButton*>(
-            QApplication::activeModalWidget() ? QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("ProgressCancel")) : nullptr);
+            QApplication::activeModalWidget()
+                ? QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))
+                : nullptr);
         if (pressed || cancel == nullptr || !QFileInfo::exists(marker)) return;
         pressed = true;
         cancel->click();
@@ -470,7 +474,8 @@ void CommandsTest::createAddsAUserListThatAddTakes() {
     forms.Form1->SpeedButton5->click();
     QStringList listed;
     for (const ListEntry& entry : forms.Form6->Entries()) listed.append(entry.Text());
-    QVERIFY2(listed.contains(fixture.Firmware() + QStringLiteral("\\sys\\bin\\mine.exe")), qPrintable(listed.join(u',')));
+    QVERIFY2(listed.contains(fixture.Firmware() + QStringLiteral("\\sys\\bin\\mine.exe")),
+             qPrintable(listed.join(u',')));
 
     // A second Create of the same name adds no second item and keeps the tick.
     forms.Form5->Button1->click();
@@ -556,7 +561,8 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
     QVERIFY(main.AppBox(34)->isChecked());
     QStringList errors = GuiFixture::Errors();
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].startsWith(texts.notRead + QStringLiteral(" 1\n")) && errors[0].contains(QStringLiteral("Calcsoft.exe")),
+    QVERIFY2(errors[0].startsWith(texts.notRead + QStringLiteral(" 1\n")) &&
+                 errors[0].contains(QStringLiteral("Calcsoft.exe")),
              qPrintable(errors[0]));
 
     // Calculate shows what it could count, then says what it left out.
@@ -567,7 +573,8 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
     QVERIFY(main.Label4->text().startsWith(texts.willBeFreed));
     errors = GuiFixture::Errors();
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].startsWith(texts.notRead) && errors[0].contains(QStringLiteral("Calcsoft.exe")), qPrintable(errors[0]));
+    QVERIFY2(errors[0].startsWith(texts.notRead) && errors[0].contains(QStringLiteral("Calcsoft.exe")),
+             qPrintable(errors[0]));
 
     // Delete does not take it for gone: it says so before Done.
     main.SpeedButton5->click();
@@ -575,7 +582,8 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
     main.SpeedButton4->click();
     const QStringList shown = Shown();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[0].startsWith(texts.notDeleted + QStringLiteral(" 1\n")) && shown[0].contains(QStringLiteral("Calcsoft.exe")),
+    QVERIFY2(shown[0].startsWith(texts.notDeleted + QStringLiteral(" 1\n")) &&
+                 shown[0].contains(QStringLiteral("Calcsoft.exe")),
              qPrintable(shown[0]));
     QCOMPARE(Messages::ShownSoFar()[0].kind, Messages::Kind::Error);
     QCOMPARE(shown[1], texts.done);

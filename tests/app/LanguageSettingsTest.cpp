@@ -36,7 +36,9 @@ QByteArray Shipped(const char* language) {
                                      QStringLiteral(".lng"));
 }
 
-QString Config(GuiFixture& fixture) { return QString::fromUtf8(fixture.tree.Read(QStringLiteral("program/config.ini"))); }
+QString Config(GuiFixture& fixture) {
+    return QString::fromUtf8(fixture.tree.Read(QStringLiteral("program/config.ini")));
+}
 
 // The main window never gets narrower than its content needs, whatever is stored.
 int AtLeastMinimum(const QWidget& window, int width) { return std::max(width, window.minimumSizeHint().width()); }
@@ -81,42 +83,62 @@ void LanguageSettingsTest::everyTableRowFindsItsControl() {
 }
 
 void LanguageSettingsTest::startupLanguage_data() {
-    QTest::addColumn<QStringList>("files");       // name=content pairs for "lang"; content "@X" is the shipped X
-    QTest::addColumn<QString>("config");          // empty: no config.ini
+    QTest::addColumn<QStringList>("files");  // name=content pairs for "lang"; content "@X" is the shipped X
+    QTest::addColumn<QString>("config");     // empty: no config.ini
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<int>("chosen");
-    QTest::addColumn<QString>("drawing");         // CheckBox6
-    QTest::addColumn<QString>("about");           // CheckBox13
-    QTest::addColumn<QString>("done");            // held Msg_Done
-    QTest::addColumn<QString>("removed");         // Label9
-    QTest::addColumn<QString>("prompt");          // Form2.Label1
+    QTest::addColumn<QString>("drawing");  // CheckBox6
+    QTest::addColumn<QString>("about");    // CheckBox13
+    QTest::addColumn<QString>("done");     // held Msg_Done
+    QTest::addColumn<QString>("removed");  // Label9
+    QTest::addColumn<QString>("prompt");   // Form2.Label1
 
     const QString english = QStringLiteral("Enter the path to the firmware");
-    QTest::newRow("no language file") << QStringList{} << QString() << QStringList{} << -1 << "Drawing" << "About"
-                                      << "Done!" << "Will be removed" << english;
+    QTest::newRow("no language file") << QStringList{} << QString() << QStringList{} << -1 << "Drawing"
+                                      << "About"
+                                      << "Done!"
+                                      << "Will be removed" << english;
     QTest::newRow("English and Russian, no settings")
         << QStringList{QStringLiteral("Russian.lng=@Russian"), QStringLiteral("English.lng=@English")} << QString()
-        << QStringList{QStringLiteral("English"), QStringLiteral("Russian")} << 0 << "Drawing" << "About" << "Done!"
+        << QStringList{QStringLiteral("English"), QStringLiteral("Russian")} << 0 << "Drawing"
+        << "About"
+        << "Done!"
         << "Will be removed:" << english;
-    QTest::newRow("Russian stored")
-        << QStringList{QStringLiteral("Russian.lng=@Russian"), QStringLiteral("English.lng=@English")}
-        << "[KVL-config]\r\nLang=1\r\n" << QStringList{QStringLiteral("English"), QStringLiteral("Russian")} << 1
-        << "Рисовалка" << "О программе" << "Готово!" << "Будет удалено:" << "Введите путь к прошивке";
+    QTest::newRow("Russian stored") << QStringList{QStringLiteral("Russian.lng=@Russian"),
+                                                   QStringLiteral("English.lng=@English")}
+                                    << "[KVL-config]\r\nLang=1\r\n"
+                                    << QStringList{QStringLiteral("English"), QStringLiteral("Russian")} << 1
+                                    << "Рисовалка"
+                                    << "О программе"
+                                    << "Готово!"
+                                    << "Будет удалено:"
+                                    << "Введите путь к прошивке";
     QTest::newRow("position beyond the list")
         << QStringList{QStringLiteral("Russian.lng=@Russian"), QStringLiteral("English.lng=@English")}
-        << "[KVL-config]\r\nLang=5\r\n" << QStringList{QStringLiteral("English"), QStringLiteral("Russian")} << -1
-        << "Drawing" << "About" << "Done!" << "Will be removed" << english;
-    QTest::newRow("only Drawing") << QStringList{QStringLiteral("Paint.lng=[AppCheck]\r\nDrawing=Paint\r\n")} << QString()
-                                  << QStringList{QStringLiteral("Paint")} << 0 << "Paint" << "About" << "Done!"
+        << "[KVL-config]\r\nLang=5\r\n"
+        << QStringList{QStringLiteral("English"), QStringLiteral("Russian")} << -1 << "Drawing"
+        << "About"
+        << "Done!"
+        << "Will be removed" << english;
+    QTest::newRow("only Drawing") << QStringList{QStringLiteral("Paint.lng=[AppCheck]\r\nDrawing=Paint\r\n")}
+                                  << QString() << QStringList{QStringLiteral("Paint")} << 0 << "Paint"
+                                  << "About"
+                                  << "Done!"
                                   << "Will be removed" << english;
     QTest::newRow("empty value, other letter case")
         << QStringList{QStringLiteral("x.lng=[msg]\r\nmsg_done=\r\n[LBL]\r\nwill BE REMOVED=Gone\r\n"
                                       "enter the path to the firmware=Where?\r\n")}
-        << QString() << QStringList{QStringLiteral("x")} << 0 << "Drawing" << "About" << "" << "Gone" << "Where?";
-    QTest::newRow("dotted name")
-        << QStringList{QStringLiteral("Suomi.2011.lng=[AppCheck]\r\nAbout=Tietoja\r\n")} << "[KVL-config]\r\nLang=0\r\n"
-        << QStringList{QStringLiteral("Suomi.2011")} << 0 << "Drawing" << "Tietoja" << "Done!" << "Will be removed"
-        << english;
+        << QString() << QStringList{QStringLiteral("x")} << 0 << "Drawing"
+        << "About"
+        << ""
+        << "Gone"
+        << "Where?";
+    QTest::newRow("dotted name") << QStringList{QStringLiteral("Suomi.2011.lng=[AppCheck]\r\nAbout=Tietoja\r\n")}
+                                 << "[KVL-config]\r\nLang=0\r\n"
+                                 << QStringList{QStringLiteral("Suomi.2011")} << 0 << "Drawing"
+                                 << "Tietoja"
+                                 << "Done!"
+                                 << "Will be removed" << english;
 }
 
 void LanguageSettingsTest::startupLanguage() {
@@ -264,7 +286,8 @@ void LanguageSettingsTest::sizesOptionsLanguageAndPathSurviveARestart() {
         QVERIFY(forms.Form1->close());
     }
     const QString written = Config(fixture);
-    QVERIFY2(written.contains(QStringLiteral("FW_Path=") + fixture.Firmware() + QStringLiteral("\r\n")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("FW_Path=") + fixture.Firmware() + QStringLiteral("\r\n")),
+             qPrintable(written));
     QVERIFY(written.contains(QStringLiteral("Archiver=/opt/rar/rar\r\n")));
 
     Forms& forms = fixture.Create();
@@ -290,11 +313,11 @@ void LanguageSettingsTest::storedValuesAreAppliedOrTakeTheirDefault_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("delEmptyFolder");
     QTest::addColumn<bool>("langList");
-    QTest::newRow("words") << "[KVL-config]\r\nWidth=wide\r\nDelEmptyFolder=yes\r\n[CreateApp]\r\nLangList=no\r\n" << 700
-                           << false << true;
+    QTest::newRow("words") << "[KVL-config]\r\nWidth=wide\r\nDelEmptyFolder=yes\r\n[CreateApp]\r\nLangList=no\r\n"
+                           << 700 << false << true;
     QTest::newRow("hexadecimal, 2") << "[KVL-config]\r\nWidth=0x3E8\r\nDelEmptyFolder=2\r\n" << 1000 << true << true;
-    QTest::newRow("Panel7 below its minimum") << "[Panel7]\r\nWidth=100\r\n[KVL-config]\r\nWidth=1001\r\n" << 1001
-                                              << false << true;
+    QTest::newRow("Panel7 below its minimum") << "[Panel7]\r\nWidth=100\r\n[KVL-config]\r\nWidth=1001\r\n"
+                                              << 1001 << false << true;
 }
 
 void LanguageSettingsTest::storedValuesAreAppliedOrTakeTheirDefault() {

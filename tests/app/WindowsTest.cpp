@@ -22,8 +22,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using vestrane::DecodeBase64Text;
@@ -113,7 +113,8 @@ void WindowsTest::startupOnTheSampleTicksItsApplications() {
 void WindowsTest::startupWithoutSecondArgumentShowsThePrompt_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no argument") << QStringList{QStringLiteral("vestrane")};
-    QTest::newRow("a single folder argument") << QStringList{QStringLiteral("vestrane"), QStringLiteral("/some/folder")};
+    QTest::newRow("a single folder argument")
+        << QStringList{QStringLiteral("vestrane"), QStringLiteral("/some/folder")};
 }
 
 void WindowsTest::startupWithoutSecondArgumentShowsThePrompt() {
@@ -323,7 +324,8 @@ void WindowsTest::unreadableListFileIsShownAndTheProgramGoesOn() {
     forms.Start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
     QVERIFY(forms.Form1->isVisible());
     QCOMPARE(GuiFixture::Errors().size(), 1);
-    QVERIFY2(GuiFixture::Errors().first().contains(QStringLiteral("Notes.txt")), qPrintable(GuiFixture::Errors().first()));
+    QVERIFY2(GuiFixture::Errors().first().contains(QStringLiteral("Notes.txt")),
+             qPrintable(GuiFixture::Errors().first()));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // Boxes probed before the failure keep their new state.
     const std::set<int> ticked = fixture.TickedBoxes();
@@ -372,8 +374,9 @@ void WindowsTest::everyControlIsNamedAndAnnounced() {
     for (const QWidget* window : windows) {
         QVERIFY(!window->objectName().isEmpty());
         for (const QWidget* control : window->findChildren<QWidget*>()) {
-            const bool isControl = qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QLineEdit*>(control) ||
-                                   qobject_cast<const QComboBox*>(control) || qobject_cast<const QListView*>(control);
+            const bool isControl = qobject_cast<const QAbstractButton*>(control) ||
+                                   qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control) ||
+                                   qobject_cast<const QListView*>(control);
             if (!isControl || PartOfComboBox(control)) continue;
             QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
             if (const auto* button = qobject_cast<const QAbstractButton*>(control))

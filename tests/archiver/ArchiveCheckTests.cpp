@@ -1,5 +1,5 @@
-#include "archiver/ArchiveCheck.h"
 #include "ArchiverTestSupport.h"
+#include "archiver/ArchiveCheck.h"
 
 #include <gtest/gtest.h>
 

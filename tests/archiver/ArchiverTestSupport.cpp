@@ -20,7 +20,6 @@ namespace vestrane::archiver::test {
 
 namespace {
 
-
 std::vector<char*> CStrings(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     for (std::string& s : strings) pointers.push_back(s.data());
@@ -79,7 +78,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 }
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workingFolder,
-            const std::vector<std::string>& environment) {
+                   const std::vector<std::string>& environment) {
     ToolRun run;
     const TempFolder capture;
     const std::string outputPath = capture.Path("stdout").string();
@@ -118,8 +117,10 @@ ToolRun RunArchiver(const std::vector<std::string>& args, const fs::path& workin
 void MakeArchive(const fs::path& path, Format format, const std::vector<EntrySpec>& entries) {
     const archiver::ScopedUtf8Locale locale;
     archive* writer = archive_write_new();
-    if (format == Format::Zip) archive_write_set_format_zip(writer);
-    else archive_write_set_format_pax_restricted(writer);
+    if (format == Format::Zip)
+        archive_write_set_format_zip(writer);
+    else
+        archive_write_set_format_pax_restricted(writer);
     if (archive_write_open_filename(writer, path.c_str()) != ARCHIVE_OK) {
         ADD_FAILURE() << "cannot write " << path << ": " << archive_error_string(writer);
         archive_write_free(writer);

@@ -36,7 +36,7 @@ std::string ReadFile(const fs::path& path);
 std::map<std::string, std::string> Snapshot(const fs::path& root);
 
 struct ToolRun {
-    int exitCode = -1;  ///< -1: did not start or did not exit normally
+    int exitCode = -1;   ///< -1: did not start or did not exit normally
     std::string output;  ///< what it wrote to stdout
     std::string errors;  ///< what it wrote to stderr
 };
@@ -44,7 +44,7 @@ struct ToolRun {
 /// Runs `program` with `args` in `workingFolder`. The environment holds PATH
 /// and `environment` only, so by default no locale is set, as in a bare CI shell.
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workingFolder,
-            const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {});
 /// Runs the built vestrane-rar.
 ToolRun RunArchiver(const std::vector<std::string>& args, const fs::path& workingFolder);
 

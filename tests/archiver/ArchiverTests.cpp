@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -214,7 +214,8 @@ TEST_F(ArchiverTest, AStopWhileAddingRemovesThePartialArchiveAndKeepsTheOldOneAn
     const std::string before = ReadFile(Archive());
     // Enough incompressible bytes that the add is still writing when stopped.
     Tree big;
-    for (int i = 0; i < 24; ++i) big["big/" + std::to_string(i) + ".bin"] = RandomBytes(2 << 20, static_cast<unsigned>(i));
+    for (int i = 0; i < 24; ++i)
+        big["big/" + std::to_string(i) + ".bin"] = RandomBytes(2 << 20, static_cast<unsigned>(i));
     Stage(big);
 
     const pid_t pid = ::fork();
@@ -409,10 +410,10 @@ TEST(ExtractArchive, RefusesEntriesThatWouldLandOrPointOutsideAndExtractsTheRest
             {"dir/uplink", EntryKind::Symlink, "../good.txt"},
         };
         Tree expected = {
-            {"good.txt", "file:good"},       {"esc", "dir"},
-            {"esc/owned.txt", "file:owned"}, {"pre", "link:" + outside.string()},
-            {"prefile", "file:replaced"},    {"dir", "dir"},
-            {"dir/ok.txt", "file:ok"},       {"inlink", "link:good.txt"},
+            {"good.txt", "file:good"},          {"esc", "dir"},
+            {"esc/owned.txt", "file:owned"},    {"pre", "link:" + outside.string()},
+            {"prefile", "file:replaced"},       {"dir", "dir"},
+            {"dir/ok.txt", "file:ok"},          {"inlink", "link:good.txt"},
             {"dir/uplink", "link:../good.txt"},
         };
         std::vector<std::string> refusedNames = refused;

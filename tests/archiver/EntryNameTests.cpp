@@ -10,7 +10,7 @@ using Parts = std::vector<std::string>;
 TEST(CheckEntryName, SplitsGoodNamesAndRefusesThoseThatCouldLeaveTheFolder) {
     struct Case {
         std::string name;
-        Parts parts;     // expected components when accepted
+        Parts parts;  // expected components when accepted
         bool refused;
     };
     const std::vector<Case> cases = {
@@ -49,10 +49,10 @@ TEST(CaseBlindKey, UpperCasesEachUtf16UnitAndNothingMore) {
     const std::pair<std::string, std::string> cases[] = {
         {"sys/Bin/calc.exe", "SYS/BIN/CALC.EXE"},
         {"ресурсы/ёлка", "РЕСУРСЫ/ЁЛКА"},
-        {"straße", "STRAßE"},          // no full case mapping: ß is not SS
-        {"ſys/bın", "ſYS/BıN"},        // long s and dotless i never become ASCII letters
+        {"straße", "STRAßE"},                      // no full case mapping: ß is not SS
+        {"ſys/bın", "ſYS/BıN"},                    // long s and dotless i never become ASCII letters
         {"\xF0\x90\x90\xA8", "\xF0\x90\x90\xA8"},  // beyond one UTF-16 unit: kept
-        {"raw\xE9name", "RAW\xE9NAME"},           // not UTF-8: the byte kept
+        {"raw\xE9name", "RAW\xE9NAME"},            // not UTF-8: the byte kept
     };
     for (const auto& [name, key] : cases) EXPECT_EQ(CaseBlindKey(name), key) << name;
 }
@@ -65,11 +65,11 @@ TEST(IsValidUtf8, TellsWellFormedNamesFromRawBytes) {
         {"表だよ", true},
         {"𝒻𝒾𝓁𝑒.txt", true},
         {"bad\xff\xfename", false},
-        {"latin1 \xe9t\xe9", false},          // what a FAT image mounted with a legacy charset yields
-        {"\xc0\xaf", false},                 // overlong "/"
-        {"\xed\xa0\x80", false},            // a UTF-16 surrogate
-        {"\xf4\x90\x80\x80", false},       // above U+10FFFF
-        {"cut \xe8\xa1", false},             // truncated sequence
+        {"latin1 \xe9t\xe9", false},  // what a FAT image mounted with a legacy charset yields
+        {"\xc0\xaf", false},          // overlong "/"
+        {"\xed\xa0\x80", false},      // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+        {"cut \xe8\xa1", false},      // truncated sequence
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
 }

@@ -14,11 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 
 enum class Kind {
-    Valid,        // every entry out, as libarchive's own bsdtar extracts it; status 0
-    Unreadable,   // valid, but the linked libarchive cannot decode it: status 2 naming the decoder's reason
-    Encrypted,    // encrypted entries refused as encrypted, never called damaged; the plain ones out
-    Malformed,    // a failure (status 1 or 2) with a message, never a crash
-    Stuck,        // the decoder would loop: stopped with status 2 within the watchdog's time
+    Valid,       // every entry out, as libarchive's own bsdtar extracts it; status 0
+    Unreadable,  // valid, but the linked libarchive cannot decode it: status 2 naming the decoder's reason
+    Encrypted,   // encrypted entries refused as encrypted, never called damaged; the plain ones out
+    Malformed,   // a failure (status 1 or 2) with a message, never a crash
+    Stuck,       // the decoder would loop: stopped with status 2 within the watchdog's time
 };
 
 struct Row {
@@ -166,7 +166,8 @@ TEST_P(RealRarTest, ExtractsExactlyOrFailsClearlyWithNothingOutside) {
             EXPECT_LE(seconds.count(), kStallSeconds + 20) << errors;
             // Stopped mid-entry: the half-written file keeps its temporary name.
             for (const auto& [name, what] : Snapshot(destination))
-                EXPECT_TRUE(what.rfind("file:", 0) != 0 || fs::path(name).filename().string().rfind(".vestrane-rar-", 0) == 0)
+                EXPECT_TRUE(what.rfind("file:", 0) != 0 ||
+                            fs::path(name).filename().string().rfind(".vestrane-rar-", 0) == 0)
                     << name;
             break;
     }

@@ -28,10 +28,8 @@ std::vector<std::string> ReadLines(const fs::path& file) {
     EXPECT_TRUE(in) << file;
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
     }
     return lines;
 }
@@ -110,14 +108,12 @@ TEST_F(GeneratorTest, TinyFirmwareHoldsEveryPathOnceInOneSpellingPerFolder) {
     // Every catalogue list line, and every language line with both codes.
     std::size_t listFiles = 0;
     for (const fs::directory_entry& list : fs::directory_iterator(options.listDir)) {
-        if (list.path().extension() != ".txt")
-            continue;
+        if (list.path().extension() != ".txt") continue;
         ++listFiles;
         for (const std::string& line : ReadLines(list.path()))
             EXPECT_TRUE(tree.lowerFiles.contains(Lower(line))) << list.path() << ": " << line;
         const fs::path langList = options.listDir / "lang" / list.path().filename();
-        if (!fs::exists(langList))
-            continue;
+        if (!fs::exists(langList)) continue;
         for (const std::string& line : ReadLines(langList)) {
             for (const std::string code : {"01", "02"})
                 EXPECT_TRUE(tree.lowerFiles.contains(Lower(line) + ".r" + code)) << langList << ": " << line;

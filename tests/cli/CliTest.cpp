@@ -46,7 +46,8 @@ TEST(CliTest, HomeTakesTheDataFoldersAndAnUnreadableListFailsWithOne) {
     TempTree tree;
     tree.MakeDir(QStringLiteral("home/SISDel"));
     tree.MakeDir(QStringLiteral("fw"));
-    const CliRun run = RunCommand({QStringLiteral("--home"), tree.Path(QStringLiteral("home")), QStringLiteral("detect"), tree.Path(QStringLiteral("fw"))});
+    const CliRun run = RunCommand({QStringLiteral("--home"), tree.Path(QStringLiteral("home")),
+                                   QStringLiteral("detect"), tree.Path(QStringLiteral("fw"))});
     EXPECT_EQ(run.status, kExitFailure);
     // The first application in detection order is About; its list is missing.
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("vestrane-cli: ")));

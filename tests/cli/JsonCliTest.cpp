@@ -22,7 +22,8 @@ const QString kSample = QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware")
 QJsonObject Document(const CliRun& run) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.out.toStdString();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                     << run.out.toStdString();
     EXPECT_TRUE(document.isObject());
     return document.object();
 }
@@ -52,7 +53,8 @@ TEST(JsonCliTest, ReadingCommandsTellTheSameFactsAsTheirText) {
     EXPECT_EQ(Strings(Document(detectJson).value(QStringLiteral("applications"))), detectText.Lines());
 
     for (const QString& target : {QStringLiteral("delete"), QStringLiteral("stage")}) {
-        const QStringList list{QStringLiteral("list"), kSample, QStringLiteral("--apps"), QStringLiteral("calc,radio"),
+        const QStringList list{QStringLiteral("list"),     kSample,
+                               QStringLiteral("--apps"),   QStringLiteral("calc,radio"),
                                QStringLiteral("--target"), target};
         const CliRun listJson = Json(list);
         ASSERT_EQ(listJson.status, kExitOk);
@@ -62,8 +64,11 @@ TEST(JsonCliTest, ReadingCommandsTellTheSameFactsAsTheirText) {
     const QStringList calc{QStringLiteral("calc"), kSample, QStringLiteral("--apps"), QStringLiteral("detected")};
     const QJsonObject calcJson = Document(Json(calc));
     const QString calcText = RunCommand(calc).out;
-    EXPECT_TRUE(calcText.contains(QStringLiteral("Will be freed: ") + calcJson.value(QStringLiteral("megabytes")).toString() + QStringLiteral(" MB")));
-    EXPECT_TRUE(calcText.contains(QStringLiteral("Will be removed: ") + QString::number(calcJson.value(QStringLiteral("files")).toInteger()) + QStringLiteral(" files")));
+    EXPECT_TRUE(calcText.contains(QStringLiteral("Will be freed: ") +
+                                  calcJson.value(QStringLiteral("megabytes")).toString() + QStringLiteral(" MB")));
+    EXPECT_TRUE(calcText.contains(QStringLiteral("Will be removed: ") +
+                                  QString::number(calcJson.value(QStringLiteral("files")).toInteger()) +
+                                  QStringLiteral(" files")));
     EXPECT_GT(calcJson.value(QStringLiteral("bytes")).toInteger(), 0);
 
     // sizes: the same applications in the same order, and the total is calc's.
@@ -73,8 +78,10 @@ TEST(JsonCliTest, ReadingCommandsTellTheSameFactsAsTheirText) {
     ASSERT_EQ(applications.size() + 1, sizesText.Lines().size());
     for (qsizetype i = 0; i < applications.size(); ++i) {
         const QJsonObject application = applications[i].toObject();
-        EXPECT_TRUE(sizesText.Lines()[i].contains(application.value(QStringLiteral("megabytes")).toString() + QStringLiteral(" MB")));
-        EXPECT_TRUE(sizesText.Lines()[i].contains(QStringLiteral("files  ") + application.value(QStringLiteral("name")).toString()));
+        EXPECT_TRUE(sizesText.Lines()[i].contains(application.value(QStringLiteral("megabytes")).toString() +
+                                                  QStringLiteral(" MB")));
+        EXPECT_TRUE(sizesText.Lines()[i].contains(QStringLiteral("files  ") +
+                                                  application.value(QStringLiteral("name")).toString()));
     }
     const QJsonObject total = sizesJson.value(QStringLiteral("total")).toObject();
     EXPECT_EQ(total.value(QStringLiteral("bytes")), calcJson.value(QStringLiteral("bytes")));
@@ -82,15 +89,18 @@ TEST(JsonCliTest, ReadingCommandsTellTheSameFactsAsTheirText) {
 }
 
 TEST(JsonCliTest, EveryCommandHasHelpAndTheProgramAVersion) {
-    for (const char* command : {"detect", "list", "calc", "sizes", "delete", "backup", "restore", "verify", "create-list", "user-lists"}) {
+    for (const char* command :
+         {"detect", "list", "calc", "sizes", "delete", "backup", "restore", "verify", "create-list", "user-lists"}) {
         const CliRun run = RunCommand({QString::fromLatin1(command), QStringLiteral("--help")});
         EXPECT_EQ(run.status, kExitOk) << command;
-        EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: vestrane-cli [--home DIR] ") + QString::fromLatin1(command) + u' '))
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: vestrane-cli [--home DIR] ") +
+                                       QString::fromLatin1(command) + u' '))
             << run.out.toStdString();
         EXPECT_TRUE(run.err.isEmpty());
     }
     // Help wins over missing arguments; the general help still lists everything.
-    EXPECT_EQ(RunCommand({QStringLiteral("delete"), QStringLiteral("--help"), QStringLiteral("--bogus")}).status, kExitOk);
+    EXPECT_EQ(RunCommand({QStringLiteral("delete"), QStringLiteral("--help"), QStringLiteral("--bogus")}).status,
+              kExitOk);
     EXPECT_TRUE(RunCommand({QStringLiteral("--help")}).out.contains(QStringLiteral("  sizes FIRMWARE")));
 
     const CliRun version = RunCommand({QStringLiteral("--version")});
@@ -98,7 +108,8 @@ TEST(JsonCliTest, EveryCommandHasHelpAndTheProgramAVersion) {
     EXPECT_EQ(version.out, QStringLiteral("vestrane-cli " VESTRANE_TEST_VERSION "\n"));
 
     // create-list prints no document: --json is a usage error there.
-    const CliRun createList = RunCommand({QStringLiteral("create-list"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("--json")});
+    const CliRun createList =
+        RunCommand({QStringLiteral("create-list"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("--json")});
     EXPECT_EQ(createList.status, kExitUsage);
     EXPECT_TRUE(createList.out.isEmpty());
 }
@@ -131,20 +142,25 @@ TEST_F(ChangingJsonCliTest, DeleteBackupRestoreAndUserListsReportEachItemWithIts
     EXPECT_TRUE(deleted.value(QStringLiteral("dryRun")).toBool());
     const QJsonValue paths = deleted.value(QStringLiteral("paths"));
     EXPECT_EQ(Field(paths, QStringLiteral("path")), Home(dryRun, false).Lines());
-    for (const QString& outcome : Field(paths, QStringLiteral("outcome"))) EXPECT_EQ(outcome, QStringLiteral("removed"));
+    for (const QString& outcome : Field(paths, QStringLiteral("outcome")))
+        EXPECT_EQ(outcome, QStringLiteral("removed"));
     EXPECT_FALSE(Field(paths, QStringLiteral("path")).isEmpty());
 
-    const CliRun backup = Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc,radio"),
-                                QStringLiteral("--user-lists"), QStringLiteral("Mine")}, true);
+    const CliRun backup = Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"),
+                                QStringLiteral("calc,radio"), QStringLiteral("--user-lists"), QStringLiteral("Mine")},
+                               true);
     ASSERT_EQ(backup.status, kExitOk) << backup.err.toStdString();
     const QJsonValue written = Document(backup).value(QStringLiteral("archives"));
-    EXPECT_EQ(Field(written, QStringLiteral("name")), (QStringList{QStringLiteral("Calc"), QStringLiteral("Radio"), QStringLiteral("Mine")}));
-    EXPECT_EQ(Field(written, QStringLiteral("outcome")),
-              (QStringList{QStringLiteral("written"), QStringLiteral("written"), QStringLiteral("nothing to back up")}));
+    EXPECT_EQ(Field(written, QStringLiteral("name")),
+              (QStringList{QStringLiteral("Calc"), QStringLiteral("Radio"), QStringLiteral("Mine")}));
+    EXPECT_EQ(
+        Field(written, QStringLiteral("outcome")),
+        (QStringList{QStringLiteral("written"), QStringLiteral("written"), QStringLiteral("nothing to back up")}));
     EXPECT_EQ(Field(written, QStringLiteral("archive"))[0], home + QStringLiteral("/back/Calc.rsis"));
 
     // One archive missing: the document still comes, the status says failure.
-    const CliRun restore = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("calc,notes")}, true);
+    const CliRun restore =
+        Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("calc,notes")}, true);
     EXPECT_EQ(restore.status, kExitFailure);
     QHash<QString, QJsonObject> restored;  // Return has an order of its own
     for (const QJsonValue& item : Document(restore).value(QStringLiteral("archives")).toArray())
@@ -153,7 +169,10 @@ TEST_F(ChangingJsonCliTest, DeleteBackupRestoreAndUserListsReportEachItemWithIts
     EXPECT_EQ(restored[QStringLiteral("Calc")].value(QStringLiteral("outcome")).toString(), QStringLiteral("restored"));
     EXPECT_FALSE(restored[QStringLiteral("Calc")].contains(QStringLiteral("reason")));
     EXPECT_EQ(restored[QStringLiteral("Notes")].value(QStringLiteral("outcome")).toString(), QStringLiteral("missing"));
-    EXPECT_TRUE(restored[QStringLiteral("Notes")].value(QStringLiteral("reason")).toString().contains(QStringLiteral("Notes.rsis")));
+    EXPECT_TRUE(restored[QStringLiteral("Notes")]
+                    .value(QStringLiteral("reason"))
+                    .toString()
+                    .contains(QStringLiteral("Notes.rsis")));
     EXPECT_TRUE(restore.err.contains(QStringLiteral("Notes.rsis")));
 
     EXPECT_EQ(Strings(Document(Home({QStringLiteral("user-lists")}, true)).value(QStringLiteral("userLists"))),
@@ -161,7 +180,9 @@ TEST_F(ChangingJsonCliTest, DeleteBackupRestoreAndUserListsReportEachItemWithIts
 }
 
 TEST_F(ChangingJsonCliTest, VerifySaysPerApplicationWhetherItsArchiveHoldsTheFirmwareAsItIs) {
-    ASSERT_EQ(Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")}, false).status, kExitOk);
+    ASSERT_EQ(
+        Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")}, false).status,
+        kExitOk);
     const QStringList verify{QStringLiteral("verify"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")};
     const CliRun upToDate = Home(verify, false);
     EXPECT_EQ(upToDate.status, kExitOk) << upToDate.err.toStdString();
@@ -169,12 +190,16 @@ TEST_F(ChangingJsonCliTest, VerifySaysPerApplicationWhetherItsArchiveHoldsTheFir
 
     QString calcExe;
     for (const QString& file : tree.Files())
-        if (file.startsWith(QStringLiteral("fw/")) && file.endsWith(QStringLiteral("/Calcsoft.exe"), Qt::CaseInsensitive)) calcExe = file;
+        if (file.startsWith(QStringLiteral("fw/")) &&
+            file.endsWith(QStringLiteral("/Calcsoft.exe"), Qt::CaseInsensitive))
+            calcExe = file;
     ASSERT_FALSE(calcExe.isEmpty());
     tree.Write(calcExe, tree.Read(calcExe) + "patched");
-    const CliRun differs = Home({QStringLiteral("verify"), firmware, QStringLiteral("--apps"), QStringLiteral("calc,notes")}, false);
+    const CliRun differs =
+        Home({QStringLiteral("verify"), firmware, QStringLiteral("--apps"), QStringLiteral("calc,notes")}, false);
     EXPECT_EQ(differs.status, kExitFailure);
-    EXPECT_EQ(differs.Lines(), (QStringList{QStringLiteral("Calc: differs: 1 file"), QStringLiteral("Notes: missing")}));
+    EXPECT_EQ(differs.Lines(),
+              (QStringList{QStringLiteral("Calc: differs: 1 file"), QStringLiteral("Notes: missing")}));
 
     const QJsonArray archives = Document(Home(verify, true)).value(QStringLiteral("archives")).toArray();
     ASSERT_EQ(archives.size(), 1);

@@ -45,7 +45,8 @@ protected:
 
     QStringList Command(const char* name) const {
         QStringList arguments{QString::fromLatin1(name), firmware};
-        if (arguments.first() != QStringLiteral("detect")) arguments << QStringLiteral("--apps") << QStringLiteral("all");
+        if (arguments.first() != QStringLiteral("detect"))
+            arguments << QStringLiteral("--apps") << QStringLiteral("all");
         return arguments;
     }
 
@@ -121,9 +122,10 @@ TEST(InterruptTest, TheExecutableDrawsProgressOnlyOnATerminal) {
 
     if (QFile::exists(QStringLiteral("/usr/bin/script"))) {
         QProcess onTerminal;
-        onTerminal.start(QStringLiteral("/usr/bin/script"),
-                         {QStringLiteral("-qec"), cli + QStringLiteral(" calc '") + sample + QStringLiteral("' --apps all"),
-                          QStringLiteral("/dev/null")});
+        onTerminal.start(
+            QStringLiteral("/usr/bin/script"),
+            {QStringLiteral("-qec"), cli + QStringLiteral(" calc '") + sample + QStringLiteral("' --apps all"),
+             QStringLiteral("/dev/null")});
         ASSERT_TRUE(onTerminal.waitForFinished(60000));
         EXPECT_EQ(onTerminal.exitCode(), 0);
         EXPECT_TRUE(onTerminal.readAllStandardOutput().contains("\r\x1b[K"));

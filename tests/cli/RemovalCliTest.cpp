@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QMap>
 
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -33,18 +33,21 @@ protected:
 };
 
 TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
-    const CliRun list = RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio")});
+    const CliRun list =
+        RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio")});
     ASSERT_EQ(list.status, 0) << list.err.toStdString();
     ASSERT_FALSE(list.Lines().isEmpty());
     for (const QString& line : list.Lines()) EXPECT_TRUE(line.startsWith(firmware + u'\\')) << line.toStdString();
 
-    const CliRun stage = RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio"),
-                                     QStringLiteral("--target"), QStringLiteral("stage")});
+    const CliRun stage =
+        RunCommand({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("CALC,radio"),
+                    QStringLiteral("--target"), QStringLiteral("stage")});
     ASSERT_EQ(stage.status, 0);
     EXPECT_EQ(stage.Lines().size(), list.Lines().size());
     EXPECT_TRUE(stage.Lines().first().startsWith(u'\\'));
 
-    const CliRun calc = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    const CliRun calc =
+        RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     ASSERT_EQ(calc.status, 0) << calc.err.toStdString();
     ASSERT_EQ(calc.Lines().size(), 2);
     EXPECT_TRUE(calc.Lines()[0].startsWith(QStringLiteral("Will be freed: "))) << calc.Lines()[0].toStdString();
@@ -54,13 +57,14 @@ TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
     EXPECT_NE(calc.Lines()[1], QStringLiteral("Will be removed: 0 files"));
 
     const QStringList before = tree.Files();
-    const CliRun dry = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
-                                   QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
+    const CliRun dry =
+        RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
+                    QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
     ASSERT_EQ(dry.status, 0) << dry.err.toStdString();
     EXPECT_EQ(tree.Files(), before);
 
-    const CliRun removal = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("detected"),
-                                       QStringLiteral("--remove-empty-folders")});
+    const CliRun removal = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"),
+                                       QStringLiteral("detected"), QStringLiteral("--remove-empty-folders")});
     ASSERT_EQ(removal.status, 0) << removal.err.toStdString();
     EXPECT_EQ(removal.Lines(), dry.Lines());
     EXPECT_LT(tree.Files().size(), before.size());
@@ -70,14 +74,16 @@ TEST_F(RemovalCliTest, ListCalcAndDeleteTrimTheSample) {
     EXPECT_EQ(after.status, 0);
     EXPECT_TRUE(after.Lines().isEmpty()) << after.Lines().join(u' ').toStdString();
     const CliRun zero = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
-    EXPECT_EQ(zero.Lines(), (QStringList{QStringLiteral("Will be freed: 0.000 MB"), QStringLiteral("Will be removed: 0 files")}));
+    EXPECT_EQ(zero.Lines(),
+              (QStringList{QStringLiteral("Will be freed: 0.000 MB"), QStringLiteral("Will be removed: 0 files")}));
 }
 
 TEST_F(RemovalCliTest, PathsLeadingOutOfTheFirmwareAreNamedOnStderr) {
     QDir().mkpath(tree.Path(QStringLiteral("outside")));
     ASSERT_TRUE(QDir().rename(tree.Path(QStringLiteral("fw/SYS/bin")), tree.Path(QStringLiteral("outside/bin"))));
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/bin")), tree.Path(QStringLiteral("fw/SYS/bin"))));
-    const CliRun run = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("Calc")});
+    const CliRun run =
+        RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("Calc")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("vestrane-cli: left alone, leads out of the firmware: ") + firmware +
                                  QStringLiteral("\\sys\\bin\\Calcsoft.exe\n")))
@@ -105,15 +111,19 @@ TEST_F(RemovalCliTest, FoldersThatCannotBeReadAreErrorsNotAbsences) {
     const int failed = test::AsOrdinaryUser([&] {
         // Each check says what went wrong on stderr; the test sees the status.
         const auto expect = [](bool ok, const char* what, const CliRun& run) {
-            if (!ok) std::fprintf(stderr, "%s: status %d, stderr: %s\n", what, run.status, run.err.toLocal8Bit().constData());
+            if (!ok)
+                std::fprintf(stderr, "%s: status %d, stderr: %s\n", what, run.status,
+                             run.err.toLocal8Bit().constData());
             return ok ? 0 : 1;
         };
         int failures = 0;
         const CliRun detect = RunCommand({QStringLiteral("detect"), firmware});
         failures += expect(detect.status == 1 && detect.err.contains(denied), "detect", detect);
-        const CliRun calc = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+        const CliRun calc =
+            RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
         failures += expect(calc.status == 1 && calc.err.contains(denied) && calc.Lines().size() == 2, "calc", calc);
-        const CliRun removal = RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+        const CliRun removal =
+            RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
         failures += expect(removal.status == 1 && removal.err.contains(QStringLiteral("could not be deleted: ")) &&
                                removal.err.contains(denied) && removal.err.count(u'\n') == 1,
                            "delete", removal);
@@ -129,10 +139,12 @@ TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {
         {QStringLiteral("calc"), QStringLiteral("/tmp")},
         {QStringLiteral("calc"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
         {QStringLiteral("calc"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("OVI Sync+Switch")},
-        {QStringLiteral("list"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("all"), QStringLiteral("--target"), QStringLiteral("x")},
+        {QStringLiteral("list"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("all"),
+         QStringLiteral("--target"), QStringLiteral("x")},
         {QStringLiteral("delete"), QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("delete"), QString(), QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("backup"), QStringLiteral("/tmp"), QStringLiteral("--user-lists"), QStringLiteral("../../victim")},
+        {QStringLiteral("backup"), QStringLiteral("/tmp"), QStringLiteral("--user-lists"),
+         QStringLiteral("../../victim")},
     };
     for (const QStringList& arguments : cases) {
         const CliRun run = RunCommand(arguments);
@@ -168,22 +180,26 @@ TEST_F(BackupCliTest, BacksUpAndRestoresTheSample) {
         return files;
     };
     const auto before = snapshot();
-    const CliRun backup = Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    const CliRun backup =
+        Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
     EXPECT_EQ(backup.Lines().size(), 11);
-    EXPECT_TRUE(backup.Lines().contains(home + QStringLiteral("/back/Calc.rsis"))) << backup.Lines().join(u' ').toStdString();
+    EXPECT_TRUE(backup.Lines().contains(home + QStringLiteral("/back/Calc.rsis")))
+        << backup.Lines().join(u' ').toStdString();
     EXPECT_FALSE(tree.Exists(QStringLiteral("home/temp")));
 
     ASSERT_EQ(Home({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")}).status, 0);
     EXPECT_NE(snapshot(), before);
 
-    const CliRun restore = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    const CliRun restore =
+        Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     EXPECT_EQ(restore.status, 0);  // nothing detected after the delete: nothing to restore
     EXPECT_TRUE(restore.Lines().isEmpty());
 
     const CliRun missing = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
     EXPECT_EQ(missing.status, 1);  // most applications were never backed up
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("vestrane-cli: settingwizard.rsis - Package for the recovery can not be found!")));
+    EXPECT_TRUE(missing.err.contains(
+        QStringLiteral("vestrane-cli: settingwizard.rsis - Package for the recovery can not be found!")));
     EXPECT_TRUE(missing.Lines().contains(home + QStringLiteral("/back/Calc.rsis")));
     // The extra folders Delete removed with Adobe Reader, Quick Office and Help
     // belong to no archive; everything listed is back byte for byte.
@@ -201,7 +217,8 @@ TEST_F(BackupCliTest, DeleteWithAnEmptyDeletionListIsRefusedAndRemovesNoExtraFol
     tree.WriteList(QStringLiteral("home/SISDel/adobereader.txt"), {});
     tree.WriteList(QStringLiteral("home/SISDel/lang/adobereader.txt"), {});
     tree.Write(QStringLiteral("fw/data/system/quickoffice/licenses/AdobeIvalo/l.dat"));
-    const CliRun run = Home({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("adobereader")});
+    const CliRun run =
+        Home({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("adobereader")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, QStringLiteral("vestrane-cli: List to remove empty!\n"));
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/data/system/quickoffice/licenses/AdobeIvalo/l.dat")));

@@ -40,12 +40,14 @@ TEST_F(SafetyCliTest, AMissingFirmwareFolderIsSaidAndFails) {
         {QStringLiteral("calc"), missing, QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("delete"), missing, QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("backup"), missing, QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("calc"), tree.Path(QStringLiteral("home/SISDel/Calc.txt")), QStringLiteral("--apps"), QStringLiteral("all")},
+        {QStringLiteral("calc"), tree.Path(QStringLiteral("home/SISDel/Calc.txt")), QStringLiteral("--apps"),
+         QStringLiteral("all")},
     };
     for (const QStringList& arguments : commands) {
         const CliRun run = Home(arguments);
         EXPECT_EQ(run.status, kExitFailure) << arguments.join(u' ').toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral(": no such folder")) || run.err.contains(QStringLiteral(": not a folder")))
+        EXPECT_TRUE(run.err.contains(QStringLiteral(": no such folder")) ||
+                    run.err.contains(QStringLiteral(": not a folder")))
             << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
@@ -55,9 +57,11 @@ TEST_F(SafetyCliTest, AMissingFirmwareFolderIsSaidAndFails) {
 TEST_F(SafetyCliTest, RestoreBringsBackARemovedFirmwareFolderAndSaysSo) {
     ASSERT_EQ(Home({QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")}).status, 0);
     ASSERT_TRUE(QDir(firmware).removeRecursively());
-    const CliRun restore = Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")});
+    const CliRun restore =
+        Home({QStringLiteral("restore"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")});
     EXPECT_EQ(restore.status, 0) << restore.err.toStdString();
-    EXPECT_TRUE(restore.out.contains(QStringLiteral("created the missing firmware folder ") + firmware)) << restore.out.toStdString();
+    EXPECT_TRUE(restore.out.contains(QStringLiteral("created the missing firmware folder ") + firmware))
+        << restore.out.toStdString();
     EXPECT_FALSE(tree.Files().filter(QStringLiteral("fw/")).isEmpty());
 }
 
@@ -65,11 +69,16 @@ TEST_F(SafetyCliTest, FoldersTheProgramEmptiesOrCannotNameAreRefused) {
     tree.CopyIn(firmware, QStringLiteral("home/temp/fw"));
     const qsizetype before = tree.Files().size();
     const QStringList commands[] = {
-        {QStringLiteral("backup"), tree.Path(QStringLiteral("home/temp/fw")), QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("restore"), tree.Path(QStringLiteral("home/temp/fw")), QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("delete"), tree.Path(QStringLiteral("home/temp/fw")), QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("restore"), tree.Path(QStringLiteral("home/back/fw")), QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("delete"), firmware + QChar(QChar::ReplacementCharacter), QStringLiteral("--apps"), QStringLiteral("all")},
+        {QStringLiteral("backup"), tree.Path(QStringLiteral("home/temp/fw")), QStringLiteral("--apps"),
+         QStringLiteral("all")},
+        {QStringLiteral("restore"), tree.Path(QStringLiteral("home/temp/fw")), QStringLiteral("--apps"),
+         QStringLiteral("all")},
+        {QStringLiteral("delete"), tree.Path(QStringLiteral("home/temp/fw")), QStringLiteral("--apps"),
+         QStringLiteral("all")},
+        {QStringLiteral("restore"), tree.Path(QStringLiteral("home/back/fw")), QStringLiteral("--apps"),
+         QStringLiteral("all")},
+        {QStringLiteral("delete"), firmware + QChar(QChar::ReplacementCharacter), QStringLiteral("--apps"),
+         QStringLiteral("all")},
     };
     for (const QStringList& arguments : commands) {
         const CliRun run = Home(arguments);
@@ -91,13 +100,15 @@ TEST_F(SafetyCliTest, TheUsersFilesInTempStay) {
 
 TEST_F(SafetyCliTest, ASecondCommandWaitsForTheFirstThenStops) {
     const ProgramFolderLock first{ProgramFolder(home), std::chrono::milliseconds(0)};
-    for (const QStringList& arguments : {QStringList{QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")},
-                                         QStringList{QStringLiteral("create-list"), QStringLiteral("Mine"), firmware}}) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("backup"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")},
+          QStringList{QStringLiteral("create-list"), QStringLiteral("Mine"), firmware}}) {
         const auto start = std::chrono::steady_clock::now();
         const CliRun run = Home(arguments);
         EXPECT_GE(std::chrono::steady_clock::now() - start, kLockWait);
         EXPECT_EQ(run.status, kExitFailure);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Another command is working in the program folder"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Another command is working in the program folder")))
+            << run.err.toStdString();
     }
     EXPECT_FALSE(tree.Exists(QStringLiteral("home/back")));
     EXPECT_FALSE(tree.Exists(QStringLiteral("home/MyApp")));
@@ -108,8 +119,11 @@ TEST_F(SafetyCliTest, CreateListNamesWhatItLeftOut) {
     test::WriteBytes(tree.Root() + QStringLiteral("/app/app2\n\\sys\\bin\\Calcsoft.exe"), "x");
     const CliRun run = Home({QStringLiteral("create-list"), QStringLiteral("Mine"), tree.Path(QStringLiteral("app"))});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, QStringLiteral("vestrane-cli: left out ") + tree.Path(QStringLiteral("app/")) +
-                           QStringLiteral("app2\\n\\sys\\bin\\Calcsoft.exe: a name with a line break or a backslash cannot be a list line\n"));
+    EXPECT_EQ(
+        run.err,
+        QStringLiteral("vestrane-cli: left out ") + tree.Path(QStringLiteral("app/")) +
+            QStringLiteral(
+                "app2\\n\\sys\\bin\\Calcsoft.exe: a name with a line break or a backslash cannot be a list line\n"));
     EXPECT_EQ(tree.Read(QStringLiteral("home/MyApp/Mine.txt")), QByteArray("\\sys\\bin\\ok.exe\r\n"));
 }
 

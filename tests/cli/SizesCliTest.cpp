@@ -18,7 +18,8 @@ TEST(SizesCliTest, DetectedByDefaultLargestFirstWithCalculatesTotal) {
     const CliRun sizes = RunCommand({QStringLiteral("sizes"), firmware});
     ASSERT_EQ(sizes.status, kExitOk) << sizes.err.toStdString();
     const CliRun detect = RunCommand({QStringLiteral("detect"), firmware});
-    const CliRun calc = RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
+    const CliRun calc =
+        RunCommand({QStringLiteral("calc"), firmware, QStringLiteral("--apps"), QStringLiteral("detected")});
     ASSERT_EQ(calc.status, kExitOk);
 
     const QStringList lines = sizes.Lines();
@@ -48,16 +49,19 @@ TEST(SizesCliTest, DetectedByDefaultLargestFirstWithCalculatesTotal) {
 
 TEST(SizesCliTest, NamesTheApplicationsAFileIsSharedWith) {
     TempTree tree;
-    tree.WriteList(QStringLiteral("home/SISDel/Calc.txt"), {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\sys\\bin\\common.dll")});
-    tree.WriteList(QStringLiteral("home/SISDel/Notes.txt"), {QStringLiteral("\\sys\\bin\\notes.exe"), QStringLiteral("\\sys\\bin\\COMMON.DLL")});
+    tree.WriteList(QStringLiteral("home/SISDel/Calc.txt"),
+                   {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\sys\\bin\\common.dll")});
+    tree.WriteList(QStringLiteral("home/SISDel/Notes.txt"),
+                   {QStringLiteral("\\sys\\bin\\notes.exe"), QStringLiteral("\\sys\\bin\\COMMON.DLL")});
     tree.WriteList(QStringLiteral("home/MyApp/Mine.txt"), {QStringLiteral("\\sys\\bin\\common.dll")});
     tree.Write(QStringLiteral("fw/sys/bin/calc.exe"), QByteArray(2 * 1024 * 1024, 'c'));
     tree.Write(QStringLiteral("fw/sys/bin/notes.exe"), QByteArray(1024 * 1024, 'n'));
     tree.Write(QStringLiteral("fw/sys/bin/common.dll"), QByteArray(512 * 1024, 'd'));
 
-    const CliRun run = RunCommandAt(tree.Path(QStringLiteral("home")),
-                                    {QStringLiteral("sizes"), tree.Path(QStringLiteral("fw")), QStringLiteral("--apps"),
-                                     QStringLiteral("notes,calc"), QStringLiteral("--user-lists"), QStringLiteral("Mine")});
+    const CliRun run =
+        RunCommandAt(tree.Path(QStringLiteral("home")),
+                     {QStringLiteral("sizes"), tree.Path(QStringLiteral("fw")), QStringLiteral("--apps"),
+                      QStringLiteral("notes,calc"), QStringLiteral("--user-lists"), QStringLiteral("Mine")});
     ASSERT_EQ(run.status, kExitOk) << run.err.toStdString();
     EXPECT_EQ(run.Lines(), (QStringList{
                                QStringLiteral("2.500 MB  2 files  Calc  (1 file shared with Notes, Mine)"),

@@ -28,7 +28,8 @@ TEST_F(UserListCliTest, CreateListWritesIntoTheHomeFolderAndUserListsNamesTheLis
 
     CliRun run = Run({QStringLiteral("create-list"), QStringLiteral("Beta"), app});
     EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
-    EXPECT_EQ(run.out, home + QStringLiteral("/MyApp/Beta.txt: 2 lines\n") + home + QStringLiteral("/MyApp/lang/Beta.txt: 1 line\n"));
+    EXPECT_EQ(run.out, home + QStringLiteral("/MyApp/Beta.txt: 2 lines\n") + home +
+                           QStringLiteral("/MyApp/lang/Beta.txt: 1 line\n"));
     EXPECT_TRUE(run.err.isEmpty());
 
     run = Run({QStringLiteral("create-list"), QStringLiteral("Alpha"), app, QStringLiteral("--no-language-pack")});

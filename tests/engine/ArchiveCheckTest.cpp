@@ -23,8 +23,9 @@ constexpr int kFileBrowserBox = 2;
 class VerifyTest : public ::testing::Test {
 protected:
     VerifyTest() : program(tree.Path(QStringLiteral("prog"))), lookup(disk) {
-        tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"), {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\sys\\bin\\calc.dat"),
-                                                                QStringLiteral("\\sys\\bin\\not-there.dll")});
+        tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"),
+                       {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\sys\\bin\\calc.dat"),
+                        QStringLiteral("\\sys\\bin\\not-there.dll")});
         tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"), {QStringLiteral("\\sys\\bin\\fb.exe")});
         tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"), {QStringLiteral("\\data\\mine.dat")});
         QByteArray noise;
@@ -70,15 +71,16 @@ protected:
 
 TEST_F(VerifyTest, TellsUpToDateDiffersMissingAndDamaged) {
     // Status numbers: 0 up to date, 1 differs, 2 missing, 3 damaged.
-    EXPECT_EQ(Verdicts(), (QStringList{QStringLiteral("filebrowser 0"), QStringLiteral("Calc 0"), QStringLiteral("Mine 2")}));
+    EXPECT_EQ(Verdicts(),
+              (QStringList{QStringLiteral("filebrowser 0"), QStringLiteral("Calc 0"), QStringLiteral("Mine 2")}));
 
     // The firmware changes: a file's bytes (same size), a file gone.
     QByteArray changed = tree.Read(QStringLiteral("fw/SYS/bin/calc.dat"));
     changed[0] = 'D';
     tree.Write(QStringLiteral("fw/SYS/bin/calc.dat"), changed);
     QFile::remove(tree.Path(QStringLiteral("fw/SYS/bin/fb.exe")));
-    EXPECT_EQ(Verdicts(), (QStringList{QStringLiteral("filebrowser 1 SYS/bin/fb.exe"), QStringLiteral("Calc 1 SYS/bin/calc.dat"),
-                                       QStringLiteral("Mine 2")}));
+    EXPECT_EQ(Verdicts(), (QStringList{QStringLiteral("filebrowser 1 SYS/bin/fb.exe"),
+                                       QStringLiteral("Calc 1 SYS/bin/calc.dat"), QStringLiteral("Mine 2")}));
 
     // The archive is damaged: one byte inside calc.exe's data.
     QByteArray archive = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
@@ -88,7 +90,8 @@ TEST_F(VerifyTest, TellsUpToDateDiffersMissingAndDamaged) {
     const VerifyResult result = VerifyArchives(program, fresh, firmware, selection);
     ASSERT_EQ(result.archives.size(), 3U);
     EXPECT_EQ(result.archives[1].status, ArchiveVerdict::Status::Unreadable);
-    EXPECT_TRUE(result.archives[1].error.contains(QStringLiteral("SYS/bin/calc.exe"))) << result.archives[1].error.toStdString();
+    EXPECT_TRUE(result.archives[1].error.contains(QStringLiteral("SYS/bin/calc.exe")))
+        << result.archives[1].error.toStdString();
     EXPECT_FALSE(result.AllUpToDate());
 }
 
@@ -98,8 +101,9 @@ TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
     QFile::remove(Archive(QStringLiteral("Calc")));
     QProcess archiver;
     archiver.setWorkingDirectory(tree.Root());
-    archiver.start(kArchiver, {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
-                               Archive(QStringLiteral("Calc")), tree.Path(QStringLiteral("stage")) + QStringLiteral("/*")});
+    archiver.start(kArchiver, {QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"),
+                               QStringLiteral("-dw"), Archive(QStringLiteral("Calc")),
+                               tree.Path(QStringLiteral("stage")) + QStringLiteral("/*")});
     ASSERT_TRUE(archiver.waitForFinished(60000));
     ASSERT_EQ(archiver.exitCode(), 0);
     EXPECT_EQ(Verdicts().at(1), QStringLiteral("Calc 1 SYS/bin/calc.dat"));
@@ -133,8 +137,9 @@ TEST_F(VerifyTest, ReturnPutsBackNothingFromADamagedArchive) {
 
     // A RAR 5 archive whose second entry fails its recorded checksum: the
     // first, good entry is not put back either.
-    test::WriteBytes(Archive(QStringLiteral("Mine")),
-                     test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/rar5-stored-badcrc.rar")));
+    test::WriteBytes(
+        Archive(QStringLiteral("Mine")),
+        test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/rar5-stored-badcrc.rar")));
     const ArchiveOutcome badCrc = restore(QStringLiteral("Mine"));
     EXPECT_FALSE(badCrc.Succeeded());
     EXPECT_TRUE(badCrc.detail.contains(QStringLiteral("SYS/bin/two.exe"))) << badCrc.detail.toStdString();

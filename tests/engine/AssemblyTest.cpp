@@ -26,13 +26,17 @@ QStringList Texts(const std::vector<ListEntry>& list) {
 class AssemblyTest : public ::testing::Test {
 protected:
     AssemblyTest() : program(tree.Path(QStringLiteral("prog"))), lookup(disk) {
-        List(QStringLiteral("Calc"), {QStringLiteral("\\sys\\bin\\calc.exe")}, {QStringLiteral("\\resource\\apps\\calc")});
-        List(QStringLiteral("Switch"), {QStringLiteral("\\sys\\bin\\switch.exe")}, {QStringLiteral("\\resource\\apps\\switch")});
+        List(QStringLiteral("Calc"), {QStringLiteral("\\sys\\bin\\calc.exe")},
+             {QStringLiteral("\\resource\\apps\\calc")});
+        List(QStringLiteral("Switch"), {QStringLiteral("\\sys\\bin\\switch.exe")},
+             {QStringLiteral("\\resource\\apps\\switch")});
         List(QStringLiteral("OVI Sync"), {QStringLiteral("\\sys\\bin\\sync.exe")}, {});
-        List(QStringLiteral("OVI Sync+Switch"), {QStringLiteral("\\sys\\bin\\shared.dll")}, {QStringLiteral("\\resource\\shared")});
+        List(QStringLiteral("OVI Sync+Switch"), {QStringLiteral("\\sys\\bin\\shared.dll")},
+             {QStringLiteral("\\resource\\shared")});
         tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"), {QStringLiteral("\\sys\\bin\\fb.exe")});
         tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"), {QStringLiteral("\\data\\mine.dat")});
-        tree.WriteList(QStringLiteral("prog/MyApp/lang/Mine.txt"), {QStringLiteral("\\resource\\mine"), QStringLiteral("\\resource\\mine2")});
+        tree.WriteList(QStringLiteral("prog/MyApp/lang/Mine.txt"),
+                       {QStringLiteral("\\resource\\mine"), QStringLiteral("\\resource\\mine2")});
         tree.Write(QStringLiteral("fw/Resource/avkon.r16"));
         tree.Write(QStringLiteral("fw/resource/AVKON.R01"));
         firmware = tree.Path(QStringLiteral("fw"));
@@ -40,7 +44,8 @@ protected:
 
     void List(const QString& base, const QStringList& lines, const QStringList& languageLines) {
         tree.WriteList(QStringLiteral("prog/SISDel/") + base + QStringLiteral(".txt"), lines);
-        if (!languageLines.isEmpty()) tree.WriteList(QStringLiteral("prog/SISDel/lang/") + base + QStringLiteral(".txt"), languageLines);
+        if (!languageLines.isEmpty())
+            tree.WriteList(QStringLiteral("prog/SISDel/lang/") + base + QStringLiteral(".txt"), languageLines);
     }
 
     static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
@@ -61,7 +66,8 @@ TEST_F(AssemblyTest, AppendsInTableOrderWithLanguagesGroupedAndUserListsLast) {
     // Switch (row 21) and Ovi Sync (row 32) both ticked bring in the combined row 46 last.
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
-    assembler.CollectCheckedApps(Ticked({kSwitchBox, 34, kSyncBox}, {QStringLiteral("Mine")}), ListTarget::Deletion, list);
+    assembler.CollectCheckedApps(Ticked({kSwitchBox, 34, kSyncBox}, {QStringLiteral("Mine")}), ListTarget::Deletion,
+                                 list);
     const QString f = firmware;
     EXPECT_EQ(Texts(list), (QStringList{
                                f + QStringLiteral("\\sys\\bin\\calc.exe"),
@@ -100,15 +106,17 @@ TEST_F(AssemblyTest, StagingHandsEachApplicationItsOwnLinesUnjoined) {
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
     std::vector<std::pair<QString, QStringList>> steps;
-    assembler.CollectCheckedApps(Ticked({2, 34}, {QStringLiteral("Mine")}), ListTarget::Staging, list,
-                                 [&](const QString& name, const QStringList& lines) { steps.emplace_back(name, lines); });
+    assembler.CollectCheckedApps(
+        Ticked({2, 34}, {QStringLiteral("Mine")}), ListTarget::Staging, list,
+        [&](const QString& name, const QStringList& lines) { steps.emplace_back(name, lines); });
     EXPECT_TRUE(list.empty());
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].first, QStringLiteral("filebrowser"));  // the row without a language list too
     EXPECT_EQ(steps[0].second, QStringList{QStringLiteral("\\sys\\bin\\fb.exe")});
     EXPECT_EQ(steps[1].first, QStringLiteral("Calc"));
-    EXPECT_EQ(steps[1].second, (QStringList{QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\resource\\apps\\calc.r01"),
-                                            QStringLiteral("\\resource\\apps\\calc.r16")}));
+    EXPECT_EQ(steps[1].second,
+              (QStringList{QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\resource\\apps\\calc.r01"),
+                           QStringLiteral("\\resource\\apps\\calc.r16")}));
     EXPECT_EQ(steps[2].first, QStringLiteral("Mine"));
     EXPECT_EQ(steps[2].second.size(), 5);
 }
@@ -139,7 +147,8 @@ TEST_F(AssemblyTest, AnUnreadableListStopsAndKeepsWhatWasAppended) {
 TEST_F(AssemblyTest, ListsPastSixtyFiveThousandEntriesAreWalkedWhole) {
     // 70,000 lines: a 16-bit walk would stop (or wrap) at 65,535.
     QStringList lines;
-    for (int i = 0; i < 70000; ++i) lines.append(i % 2 == 0 ? QStringLiteral("\\sys\\bin\\calc.exe") : QStringLiteral("\\sys\\bin\\x%1").arg(i));
+    for (int i = 0; i < 70000; ++i)
+        lines.append(i % 2 == 0 ? QStringLiteral("\\sys\\bin\\calc.exe") : QStringLiteral("\\sys\\bin\\x%1").arg(i));
     tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"), lines);
     tree.Write(QStringLiteral("fw/SYS/bin/calc.exe"), "12345");
     tree.Write(QStringLiteral("fw/SYS/bin/x69999"), "1");
@@ -155,7 +164,6 @@ TEST_F(AssemblyTest, ListsPastSixtyFiveThousandEntriesAreWalkedWhole) {
     EXPECT_EQ(result.removed.size(), 2);
     EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/x69999")));
 }
-
 
 }  // namespace
 }  // namespace vestrane

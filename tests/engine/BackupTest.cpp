@@ -9,10 +9,10 @@
 #include "support/TempTree.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QDir>
 
 #include <QElapsedTimer>
 
@@ -65,10 +65,13 @@ void WriteZip(const QString& path, const std::vector<std::pair<QByteArray, QByte
 class BackupTest : public ::testing::Test {
 protected:
     BackupTest() : program(tree.Path(QStringLiteral("prog"))), setup{program, kArchiver} {
-        tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"), {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\private\\10003a3f\\apps\\calc_reg.rsc"),
-                                                                QStringLiteral("\\sys\\bin\\not-there.dll")});
+        tree.WriteList(
+            QStringLiteral("prog/SISDel/Calc.txt"),
+            {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\private\\10003a3f\\apps\\calc_reg.rsc"),
+             QStringLiteral("\\sys\\bin\\not-there.dll")});
         tree.WriteList(QStringLiteral("prog/SISDel/lang/Calc.txt"), {QStringLiteral("\\resource\\apps\\calc")});
-        tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"), {QStringLiteral("\\sys\\bin\\fb.exe"), QStringLiteral("\\fb root.txt")});
+        tree.WriteList(QStringLiteral("prog/SISDel/filebrowser.txt"),
+                       {QStringLiteral("\\sys\\bin\\fb.exe"), QStringLiteral("\\fb root.txt")});
         tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"), {QStringLiteral("\\data\\Mine\\a b 'c' \"d\".dat")});
         // Mixed-case folders as unpackers leave them; several byte patterns.
         tree.Write(QStringLiteral("fw/SYS/Bin/calc.exe"), QByteArray(70000, '\x01') + "calc");
@@ -118,9 +121,11 @@ TEST_F(BackupTest, BackupDeleteReturnRestoresEveryByte) {
 
     const ArchiveRunResult backup = Backup(setup, disk, firmware, selection);
     ASSERT_TRUE(backup.Succeeded()) << ArchiveMessage(HeldTexts(), backup.archives.front()).toStdString();
-    EXPECT_EQ(Names(backup), (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc"), QStringLiteral("Mine")}));
-    for (const ArchiveOutcome& outcome : backup.archives) EXPECT_TRUE(QFile::exists(outcome.archive)) << outcome.name.toStdString();
-    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);  // Backup reads the firmware only
+    EXPECT_EQ(Names(backup),
+              (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc"), QStringLiteral("Mine")}));
+    for (const ArchiveOutcome& outcome : backup.archives)
+        EXPECT_TRUE(QFile::exists(outcome.archive)) << outcome.name.toStdString();
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);                  // Backup reads the firmware only
     EXPECT_TRUE(tree.Files().filter(QStringLiteral("prog/temp/")).isEmpty());  // the archiver took the copies
 
     DeleteAll(selection);
@@ -128,7 +133,8 @@ TEST_F(BackupTest, BackupDeleteReturnRestoresEveryByte) {
 
     const ArchiveRunResult restored = Return(setup, disk, firmware, selection);
     ASSERT_TRUE(restored.Succeeded());
-    EXPECT_EQ(Names(restored), (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc"), QStringLiteral("Mine")}));
+    EXPECT_EQ(Names(restored),
+              (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc"), QStringLiteral("Mine")}));
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 }
 
@@ -159,25 +165,33 @@ TEST_F(BackupTest, ASecondBackupAddsToTheArchiveAndAStaleCopyIsReplaced) {
 
 TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
     tree.Write(QStringLiteral("failing-archiver"), "#!/bin/sh\necho 'disk full' >&2\nexit 5\n");
-    QFile::setPermissions(tree.Path(QStringLiteral("failing-archiver")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    QFile::setPermissions(tree.Path(QStringLiteral("failing-archiver")),
+                          QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     const auto before = Checksums(tree, QStringLiteral("fw"));
-    for (const QString& archiver : {tree.Path(QStringLiteral("no-such-archiver")), tree.Path(QStringLiteral("failing-archiver"))}) {
+    for (const QString& archiver :
+         {tree.Path(QStringLiteral("no-such-archiver")), tree.Path(QStringLiteral("failing-archiver"))}) {
         const ArchiveSetup broken{program, archiver};
         const ArchiveRunResult result = Backup(broken, disk, firmware, Ticked({34, 2}));
         EXPECT_FALSE(result.Succeeded());
         ASSERT_EQ(result.archives.size(), 2u);  // it goes on with the next application
-        for (const ArchiveOutcome& outcome : result.archives) EXPECT_EQ(outcome.status, ArchiveOutcome::Status::ArchiverFailed);
-        EXPECT_TRUE(ArchiveMessage(HeldTexts(), result.archives[1]).startsWith(QStringLiteral("The archiver failed: Calc.rsis")))
+        for (const ArchiveOutcome& outcome : result.archives)
+            EXPECT_EQ(outcome.status, ArchiveOutcome::Status::ArchiverFailed);
+        EXPECT_TRUE(ArchiveMessage(HeldTexts(), result.archives[1])
+                        .startsWith(QStringLiteral("The archiver failed: Calc.rsis")))
             << ArchiveMessage(HeldTexts(), result.archives[1]).toStdString();
         EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
     }
-    EXPECT_TRUE(ArchiveMessage(HeldTexts(), Backup({program, tree.Path(QStringLiteral("failing-archiver"))}, disk, firmware,
-                                                   Ticked({34})).archives[0]).contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(
+        ArchiveMessage(
+            HeldTexts(),
+            Backup({program, tree.Path(QStringLiteral("failing-archiver"))}, disk, firmware, Ticked({34})).archives[0])
+            .contains(QStringLiteral("disk full")));
 }
 
 TEST_F(BackupTest, ReturnReportsMissingArchivesAndRestoresHelp) {
     // Help and the combined row: nothing backed up yet, so all are missing, in restore order.
-    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({kSyncBox, 13, kHelpBox}, {QStringLiteral("Mine")}));
+    const ArchiveRunResult result =
+        Return(setup, disk, firmware, Ticked({kSyncBox, 13, kHelpBox}, {QStringLiteral("Mine")}));
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(Names(result), (QStringList{QStringLiteral("OVI Sync"), QStringLiteral("about"), QStringLiteral("help"),
                                           QStringLiteral("OVI Sync+Switch"), QStringLiteral("Mine")}));
@@ -195,7 +209,8 @@ TEST_F(BackupTest, NothingIsPutBackOutsideTheFirmware) {
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("fw/SYS"))));
     const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
     EXPECT_FALSE(result.Succeeded());
-    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("SYS/Bin/calc.exe"))) << result.archives[0].detail.toStdString();
+    EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("SYS/Bin/calc.exe")))
+        << result.archives[0].detail.toStdString();
     EXPECT_TRUE(tree.Files().filter(QStringLiteral("elsewhere/")).isEmpty());
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")));  // the rest came back
 }
@@ -220,10 +235,12 @@ TEST_F(BackupTest, ARarArchiveFromWindowsRestores) {
     tree.MakeDir(QStringLiteral("prog/back"));
     for (const char* fixture : {"rar4-unicode-names", "rar5-unicode-names-links"}) {
         const QString name = QString::fromLatin1(fixture);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/") + name + QStringLiteral(".rar"),
-                                tree.Path(QStringLiteral("prog/back/")) + name + QStringLiteral(".rsis")));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/") + name + QStringLiteral(".rar"),
+                        tree.Path(QStringLiteral("prog/back/")) + name + QStringLiteral(".rsis")));
     }
-    Return(setup, disk, firmware, Ticked({}, {QStringLiteral("rar4-unicode-names"), QStringLiteral("rar5-unicode-names-links")}));
+    Return(setup, disk, firmware,
+           Ticked({}, {QStringLiteral("rar4-unicode-names"), QStringLiteral("rar5-unicode-names-links")}));
     EXPECT_EQ(tree.Read(QStringLiteral("fw/表だよ/漢字長いファイル名long-filename-in-漢字.txt")).size(), 5);
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/表だよ/新しいフォルダ/新規テキスト ドキュメント.txt")));
     EXPECT_EQ(tree.Read(QStringLiteral("fw/𝒻𝒾𝓁𝑒.txt")).size(), 33);
@@ -231,17 +248,21 @@ TEST_F(BackupTest, ARarArchiveFromWindowsRestores) {
 
 TEST(ArchiverCommandTest, TheTwoArgumentLists) {
     const ProgramFolder program(QStringLiteral("/opt/vestrane"));
-    EXPECT_EQ(AddArguments(program, QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia"), QStringLiteral("My Nokia")),
-              (QStringList{QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"), QStringLiteral("-dw"),
-                           QStringLiteral("back/My Nokia.rsis"), QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia/*")}));
+    EXPECT_EQ(AddArguments(program, QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia"),
+                           QStringLiteral("My Nokia")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("-o+"), QStringLiteral("-ep1"), QStringLiteral("-r"),
+                           QStringLiteral("-dw"), QStringLiteral("back/My Nokia.rsis"),
+                           QStringLiteral("/opt/vestrane/temp/vestrane-run-abcdef/My Nokia/*")}));
     EXPECT_EQ(ExtractArguments(program, QStringLiteral("Calc"), QStringLiteral("/fw")),
-              (QStringList{QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/Calc.rsis"), QStringLiteral("/fw")}));
+              (QStringList{QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("back/Calc.rsis"),
+                           QStringLiteral("/fw")}));
 }
 
 TEST(ArchiverPathTest, ASettingNamesAnotherArchiver) {
     TempTree tree;
     const ProgramFolder program(tree.Root());
-    EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")), QStringLiteral("/usr/lib/vestrane/vestrane-rar"));
+    EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")),
+              QStringLiteral("/usr/lib/vestrane/vestrane-rar"));
     tree.Write(QStringLiteral("config.ini"), "[KVL-config]\r\nArchiver=/usr/local/bin/rar\r\n");
     EXPECT_EQ(ArchiverPath(program, QStringLiteral("/usr/lib/vestrane")), QStringLiteral("/usr/local/bin/rar"));
 }
@@ -310,13 +331,16 @@ TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
     tree.Write(QStringLiteral("wiping-rar"),
                "#!/bin/sh\nfolder=${7%/*}\n"
                "find \"$folder\" -type f -exec sh -c 'printf WIPED > \"$1\"' _ {} \\;\n"
-               "exec " + kArchiver.toUtf8() + " \"$@\"\n");
+               "exec " +
+                   kArchiver.toUtf8() + " \"$@\"\n");
     QFile::setPermissions(tree.Path(QStringLiteral("wiping-rar")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     const auto before = Checksums(tree, QStringLiteral("fw"));
-    const ArchiveRunResult result = Backup({program, tree.Path(QStringLiteral("wiping-rar"))}, disk, firmware, Ticked({34, 2}));
+    const ArchiveRunResult result =
+        Backup({program, tree.Path(QStringLiteral("wiping-rar"))}, disk, firmware, Ticked({34, 2}));
     // What it archived is wiped copies, which the read-back catches.
     ASSERT_EQ(result.archives.size(), 2u);
-    EXPECT_TRUE(result.archives[1].detail.contains(QStringLiteral("other bytes for"))) << result.archives[1].detail.toStdString();
+    EXPECT_TRUE(result.archives[1].detail.contains(QStringLiteral("other bytes for")))
+        << result.archives[1].detail.toStdString();
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 }
 
@@ -324,7 +348,8 @@ TEST_F(BackupTest, ReturnNeverWritesThroughALinkThatLeadsNowhere) {
     ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
     DeleteAll(Ticked({34}));
     tree.MakeDir(QStringLiteral("elsewhere"));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere/planted.exe")), tree.Path(QStringLiteral("fw/SYS/Bin/calc.exe"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere/planted.exe")),
+                            tree.Path(QStringLiteral("fw/SYS/Bin/calc.exe"))));
     const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
     EXPECT_FALSE(result.Succeeded());
     EXPECT_FALSE(tree.Exists(QStringLiteral("elsewhere/planted.exe")));
@@ -355,10 +380,12 @@ TEST_F(BackupTest, AnUnreadableListEndsTheRunAndKeepsTheArchivesMadeBefore) {
 TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
     std::atomic<bool> cancel{false};
     std::vector<WorkStep> steps;
-    const Work work([&](const WorkStep& step) {
-        steps.push_back(step);
-        if (step.done == 1) cancel = true;  // once the first application is done
-    }, &cancel);
+    const Work work(
+        [&](const WorkStep& step) {
+            steps.push_back(step);
+            if (step.done == 1) cancel = true;  // once the first application is done
+        },
+        &cancel);
     const ArchiveRunResult backup = Backup(setup, disk, firmware, Ticked({34, 2}), work);
     EXPECT_TRUE(backup.end.cancelled);
     ASSERT_EQ(backup.archives.size(), 1u);
@@ -376,7 +403,8 @@ TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
 TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
     // An archiver that never ends unless stopped.
     tree.Write(QStringLiteral("slow-rar"), "#!/bin/sh\nwhile :; do sleep 0.05; done\n");
-    QFile::setPermissions(tree.Path(QStringLiteral("slow-rar")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(tree.Path(QStringLiteral("slow-rar")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const ArchiveSetup slow{program, tree.Path(QStringLiteral("slow-rar"))};
     std::atomic<bool> cancel{false};
     QElapsedTimer clock;
@@ -441,7 +469,8 @@ TEST_F(BackupTest, NamesUpToTheSystemLimitComeBack) {
     // archive name still fits.
     QStringList lines;
     for (int length : {239, 250, 255}) {
-        const QString name = QString(length - 4, QChar(static_cast<char16_t>(u'a' + length % 26))) + QStringLiteral(".dat");
+        const QString name =
+            QString(length - 4, QChar(static_cast<char16_t>(u'a' + length % 26))) + QStringLiteral(".dat");
         tree.Write(QStringLiteral("fw/data/") + name, QByteArray::number(length));
         lines.append(QStringLiteral("\\data\\") + name);
     }
@@ -473,8 +502,9 @@ protected:
         return tree.Path(name);
     }
     ArchiveSetup Spoiling(const QByteArray& before, const QByteArray& afterwards) {
-        return {program, Script(QStringLiteral("spoiling-rar"),
-                                before + "\"" + kArchiver.toUtf8() + "\" \"$@\" || exit $?\n" + afterwards + "\nexit 0\n")};
+        return {program,
+                Script(QStringLiteral("spoiling-rar"),
+                       before + "\"" + kArchiver.toUtf8() + "\" \"$@\" || exit $?\n" + afterwards + "\nexit 0\n")};
     }
     QStringList Back() const { return tree.Files().filter(QStringLiteral("prog/back/")); }
 };
@@ -487,7 +517,8 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
     tree.Write(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc"), "reg, newer");
     const auto before = Checksums(tree, QStringLiteral("fw"));
     const QByteArray spoilExe =
-        "find \"$folder\" -name '*.exe' -exec sh -c 'printf Z | dd of=\"$1\" bs=1 seek=0 conv=notrunc 2>/dev/null' _ {} \\;\n";
+        "find \"$folder\" -name '*.exe' -exec sh -c 'printf Z | dd of=\"$1\" bs=1 seek=0 conv=notrunc 2>/dev/null' _ "
+        "{} \\;\n";
     const struct {
         const char* what;
         QByteArray before;
@@ -495,7 +526,10 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
         const char* named;  // what the failure must say
     } cases[] = {
         // The older archive's copy of it stays in: the archiver adds.
-        {"drops a staged file", "find \"$folder\" -name calc_reg.rsc -delete\n", {}, "other bytes for 1 file: Private/10003A3F/Apps/calc_reg.rsc"},
+        {"drops a staged file",
+         "find \"$folder\" -name calc_reg.rsc -delete\n",
+         {},
+         "other bytes for 1 file: Private/10003A3F/Apps/calc_reg.rsc"},
         {"stores other bytes", spoilExe, {}, "other bytes for 1 file: SYS/Bin/calc.exe"},
         {"removes the archive", {}, "rm -f \"$6\"", "there is no archive"},
         {"leaves junk", {}, "printf 'not an archive' > \"$6\"", "does not read back"},
@@ -520,8 +554,10 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
 
     // Without an older archive, a bad one is only kept as .bad; nothing to
     // Return from.
-    const ArchiveRunResult dropped = Backup(Spoiling("find \"$folder\" -name fb.exe -delete\n", {}), disk, firmware, Ticked({2}));
-    EXPECT_TRUE(dropped.archives[0].detail.contains(QStringLiteral("lacks 1 file: SYS/Bin/fb.exe"))) << dropped.archives[0].detail.toStdString();
+    const ArchiveRunResult dropped =
+        Backup(Spoiling("find \"$folder\" -name fb.exe -delete\n", {}), disk, firmware, Ticked({2}));
+    EXPECT_TRUE(dropped.archives[0].detail.contains(QStringLiteral("lacks 1 file: SYS/Bin/fb.exe")))
+        << dropped.archives[0].detail.toStdString();
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis")));
     EXPECT_TRUE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis.bad")));
     const ArchiveRunResult idleFirst = Backup({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({2}));
@@ -540,7 +576,8 @@ TEST_F(ArchiveCheckedTest, AnArchiverCalledLikeOursIsNotOurs) {
     tree.MakeDir(QStringLiteral("other"));
     const QString wiper = Script(QStringLiteral("other/vestrane-rar"),
                                  "find \"$folder\" -type f -exec sh -c 'printf WIPED > \"$1\"' _ {} \\;\n"
-                                 "exec " + kArchiver.toUtf8() + " \"$@\"\n");
+                                 "exec " +
+                                     kArchiver.toUtf8() + " \"$@\"\n");
     const auto before = Checksums(tree, QStringLiteral("fw"));
     Backup({program, wiper}, disk, firmware, Ticked({34, 2}));
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
@@ -553,7 +590,9 @@ TEST_F(ArchiveCheckedTest, ReturnNamesEveryEntryItDidNotPutBack) {
     const ArchiveRunResult idle = Return({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({2}));
     ASSERT_EQ(idle.archives.size(), 1u);
     EXPECT_EQ(idle.archives[0].status, ArchiveOutcome::Status::Failed);
-    EXPECT_EQ(idle.archives[0].detail, QStringLiteral("could not put back 2 files: SYS/Bin/fb.exe (not extracted); fb root.txt (not extracted)"));
+    EXPECT_EQ(
+        idle.archives[0].detail,
+        QStringLiteral("could not put back 2 files: SYS/Bin/fb.exe (not extracted); fb root.txt (not extracted)"));
 
     // A folder whose name is not valid text, in an archive made elsewhere.
     const QByteArray odd = QFile::encodeName(tree.Path(QStringLiteral("src"))) + "/bad\xff\xfe";
@@ -563,8 +602,9 @@ TEST_F(ArchiveCheckedTest, ReturnNamesEveryEntryItDidNotPutBack) {
     file.write("odd");
     file.close();
     tree.Write(QStringLiteral("src/good.dat"), "good");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-cf"), tree.Path(QStringLiteral("prog/back/Odd.rsis")),
-                                                        QStringLiteral("-C"), tree.Path(QStringLiteral("src")), QStringLiteral(".")}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("tar"),
+                                {QStringLiteral("-cf"), tree.Path(QStringLiteral("prog/back/Odd.rsis")),
+                                 QStringLiteral("-C"), tree.Path(QStringLiteral("src")), QStringLiteral(".")}),
               0);
     // It comes back under the very bytes of its name, or it is named.
     const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({}, {QStringLiteral("Odd")}));

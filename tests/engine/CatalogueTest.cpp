@@ -84,7 +84,8 @@ TEST(CatalogueTest, EveryRowHasItsListFilesBesideTheProgram) {
     for (const CatalogueEntry& entry : Catalogue()) {
         const QString base = entry.base.toString();
         EXPECT_TRUE(QFileInfo(data + base + QStringLiteral(".txt")).isFile()) << base.toStdString();
-        EXPECT_EQ(QFileInfo(data + QStringLiteral("lang/") + base + QStringLiteral(".txt")).isFile(), entry.hasLanguageList)
+        EXPECT_EQ(QFileInfo(data + QStringLiteral("lang/") + base + QStringLiteral(".txt")).isFile(),
+                  entry.hasLanguageList)
             << base.toStdString();
     }
 }
@@ -101,7 +102,8 @@ TEST(LanguageCodesTest, HoldsTheHundredAndTenCodesInOrder) {
     EXPECT_EQ(table[109], QStringLiteral("326"));
     const QSet<QString> codes(table.begin(), table.end());
     EXPECT_EQ(codes.size(), 110);
-    for (const char* absent : {"1", "9", "104", "128", "130", "156", "162"}) EXPECT_FALSE(codes.contains(QString::fromLatin1(absent))) << absent;
+    for (const char* absent : {"1", "9", "104", "128", "130", "156", "162"})
+        EXPECT_FALSE(codes.contains(QString::fromLatin1(absent))) << absent;
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ using test::TempTree;
 class ProbeAppTest : public ::testing::Test {
 protected:
     ProbeAppTest() : program(tree.Path(QStringLiteral("prog"))), lookup(disk) {
-        tree.WriteList(QStringLiteral("prog/SISDel/app.txt"), {QStringLiteral("\\sys\\bin\\app.exe"), QStringLiteral("\\private\\1234")});
+        tree.WriteList(QStringLiteral("prog/SISDel/app.txt"),
+                       {QStringLiteral("\\sys\\bin\\app.exe"), QStringLiteral("\\private\\1234")});
         tree.WriteList(QStringLiteral("prog/SISDel/lang/app.txt"), {QStringLiteral("\\resource\\apps\\app")});
         firmware = tree.Path(QStringLiteral("fw"));
         tree.MakeDir(QStringLiteral("fw"));
@@ -30,7 +31,9 @@ protected:
     bool Probe(ProbeMode mode) {
         FirmwareLookup fresh(disk);
         const ProbeContext context{program, fresh, firmware, PresentLanguages(fresh, firmware)};
-        return ProbeApp(context, mode == ProbeMode::WithLanguages ? QStringLiteral("app.txt") : QStringLiteral("SISDel\\app.txt"), mode);
+        return ProbeApp(
+            context, mode == ProbeMode::WithLanguages ? QStringLiteral("app.txt") : QStringLiteral("SISDel\\app.txt"),
+            mode);
     }
 
     TempTree tree;
@@ -84,9 +87,7 @@ class CheckAppsTest : public ::testing::Test {
 protected:
     CheckAppsTest() : data(QStringLiteral(VESTRANE_SOURCE_DIR "/data")) {}
 
-    QString FirstLine(const QString& relative) {
-        return LoadListFile(data.File(relative)).first();
-    }
+    QString FirstLine(const QString& relative) { return LoadListFile(data.File(relative)).first(); }
 
     TempTree tree;
     ProgramFolder data;
@@ -97,7 +98,8 @@ TEST_F(CheckAppsTest, TicksExactlyThePresentApplicationsInDetectionOrder) {
     // Calculator through a list line, Notes through one language file.
     tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/Calc.txt"))));
     tree.Write(QStringLiteral("fw/resource/avkon.r16"));
-    tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/lang/Notes.txt"))) + QStringLiteral(".r16"));
+    tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/lang/Notes.txt"))) +
+               QStringLiteral(".r16"));
     FirmwareLookup lookup(disk);
     std::vector<WorkStep> steps;
     const DetectionResult result = CheckApps(data, tree.Path(QStringLiteral("fw")), lookup,
@@ -119,7 +121,8 @@ TEST_F(CheckAppsTest, AnUnreadableListStopsTheRunAndKeepsWhatWasProbed) {
     QFile::remove(tree.Path(QStringLiteral("prog/SISDel/Radio.txt")));  // box 32, 25th in detection order
     tree.Write(QStringLiteral("fw") + QString(FirstLine(QStringLiteral("SISDel/about.txt"))));
     FirmwareLookup lookup(disk);
-    const DetectionResult result = CheckApps(ProgramFolder(tree.Path(QStringLiteral("prog"))), tree.Path(QStringLiteral("fw")), lookup);
+    const DetectionResult result =
+        CheckApps(ProgramFolder(tree.Path(QStringLiteral("prog"))), tree.Path(QStringLiteral("fw")), lookup);
     EXPECT_FALSE(result.Completed());
     EXPECT_FALSE(result.end.cancelled);
     EXPECT_TRUE(result.end.error.contains(QStringLiteral("Radio.txt"))) << result.end.error.toStdString();

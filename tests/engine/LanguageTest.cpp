@@ -21,7 +21,9 @@ using namespace Qt::StringLiterals;
 using test::TempTree;
 
 // Section and key as the reader matches them: without regard to case.
-QString Name(QStringView section, QStringView key) { return section.toString().toLower() + u'/' + key.toString().toLower(); }
+QString Name(QStringView section, QStringView key) {
+    return section.toString().toLower() + u'/' + key.toString().toLower();
+}
 
 // Every key the program reads, with every default it carries for it.
 QMap<QString, QSet<QString>> TableKeys() {
@@ -75,8 +77,7 @@ TEST(LanguageFiles, EnglishHoldsExactlyTheTableKeysWithTheirDefaults) {
 
 TEST(LanguageFiles, RussianHoldsEveryKeyWithATranslation) {
     QSet<QString> english;
-    for (const FileKey& key : ShippedKeys(u"English"_s))
-        english.insert(key.name);
+    for (const FileKey& key : ShippedKeys(u"English"_s)) english.insert(key.name);
     QSet<QString> russian;
     for (const FileKey& key : ShippedKeys(u"Russian"_s)) {
         EXPECT_FALSE(key.value.isEmpty()) << key.name.toStdString();
@@ -120,8 +121,9 @@ QStringList Pass(const IniFile& file, HeldTexts& held) {
         if (row.target == LanguageTarget::ListState)
             applied.append(u"state="_s + held.listEmptyWord + u'|' + held.listReady);
         else
-            applied.append(QString::number(row.form) + u'.' + (row.object.isEmpty() ? u"caption"_s : row.object.toString())
-                           + (row.target == LanguageTarget::Hint ? u".hint"_s : QString()) + u'=' + value);
+            applied.append(QString::number(row.form) + u'.' +
+                           (row.object.isEmpty() ? u"caption"_s : row.object.toString()) +
+                           (row.target == LanguageTarget::Hint ? u".hint"_s : QString()) + u'=' + value);
     });
     return applied;
 }
@@ -136,17 +138,28 @@ TEST(LanguagePass, FilesSetTheirKeysAndDefaultsFillTheRest) {
         const char16_t* willBeRemoved;
     };
     const std::vector<Case> cases{
-        {"no file", {}, {u"1.CheckBox6=Drawing"_s, u"1.Label9=Will be removed"_s, u"1.Label4=Will be freed:"_s,
-                         u"state=empty|ready"_s, u"4.caption=Donate"_s, u"1.BitBtn1=Donate"_s,
-                         u"1.SpeedButton3.hint=Clear"_s, u"5.caption=Create a schedule for removing"_s},
-         u"Done!", u"Will be removed:"},
-        {"only Drawing", "[AppCheck]\r\nDrawing=Paint\r\n",
-         {u"1.CheckBox6=Paint"_s, u"1.CheckBox2=FileBrowser"_s, u"1.CheckBox29=Select All"_s}, u"Done!",
+        {"no file",
+         {},
+         {u"1.CheckBox6=Drawing"_s, u"1.Label9=Will be removed"_s, u"1.Label4=Will be freed:"_s, u"state=empty|ready"_s,
+          u"4.caption=Donate"_s, u"1.BitBtn1=Donate"_s, u"1.SpeedButton3.hint=Clear"_s,
+          u"5.caption=Create a schedule for removing"_s},
+         u"Done!",
          u"Will be removed:"},
-        {"empty value, other case", "[msg]\r\nmsg_done=\r\n[LBL]\r\nwill BE removed=Gone\r\nReady=Bereit\r\n",
-         {u"1.Label9=Gone"_s, u"state=empty|Bereit"_s}, u"", u"Gone"},
-        {"key name as section", "[Donate]\r\nDonate=wrong\r\nIf you liked=Thanks\r\n[Btn]\r\nDonate=Give\r\n",
-         {u"1.BitBtn1=Give"_s, u"4.caption=Give"_s, u"4.Memo1=Thanks"_s}, u"Done!", u"Will be removed:"},
+        {"only Drawing",
+         "[AppCheck]\r\nDrawing=Paint\r\n",
+         {u"1.CheckBox6=Paint"_s, u"1.CheckBox2=FileBrowser"_s, u"1.CheckBox29=Select All"_s},
+         u"Done!",
+         u"Will be removed:"},
+        {"empty value, other case",
+         "[msg]\r\nmsg_done=\r\n[LBL]\r\nwill BE removed=Gone\r\nReady=Bereit\r\n",
+         {u"1.Label9=Gone"_s, u"state=empty|Bereit"_s},
+         u"",
+         u"Gone"},
+        {"key name as section",
+         "[Donate]\r\nDonate=wrong\r\nIf you liked=Thanks\r\n[Btn]\r\nDonate=Give\r\n",
+         {u"1.BitBtn1=Give"_s, u"4.caption=Give"_s, u"4.Memo1=Thanks"_s},
+         u"Done!",
+         u"Will be removed:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,11 +24,22 @@ TEST(FormatMegabytesTest, FourSignificantDigitsThreeDecimals) {
         double megabytes;
         const char* text;
     } cases[] = {
-        {0, "0.000"},          {1.23456, "1.235"},    {12.3456, "12.350"},     {123.456, "123.500"},
-        {1234.56, "1235.000"}, {9999.4, "9999.000"},  {0.0004, "0.000"},       {0.0006, "0.001"},
-        {999.96, "1000.000"},  {9999.6, "1.000E+04"}, {12345.0, "1.235E+04"},  {2.5e6, "2.500E+06"},
+        {0, "0.000"},
+        {1.23456, "1.235"},
+        {12.3456, "12.350"},
+        {123.456, "123.500"},
+        {1234.56, "1235.000"},
+        {9999.4, "9999.000"},
+        {0.0004, "0.000"},
+        {0.0006, "0.001"},
+        {999.96, "1000.000"},
+        {9999.6, "1.000E+04"},
+        {12345.0, "1.235E+04"},
+        {2.5e6, "2.500E+06"},
         // Rounded once to four significant digits, not first to a whole number.
-        {10014.5, "1.001E+04"}, {99994.5, "9.999E+04"}, {99995.0, "1.000E+05"},
+        {10014.5, "1.001E+04"},
+        {99994.5, "9.999E+04"},
+        {99995.0, "1.000E+05"},
     };
     for (const auto& c : cases) {
         const auto bytes = static_cast<qint64>(std::llround(c.megabytes * kMiB));
@@ -82,7 +93,8 @@ TEST_F(CalculateTest, CountsFilesOfTwoGibibytesAndMoreInFull) {
 
 TEST_F(CalculateTest, ReportsAsItGoesAndACancelStopsBeforeTheNextEntry) {
     std::vector<ListEntry> list;
-    for (int i = 0; i < 600; ++i) list.push_back({firmware, i % 2 == 0 ? QStringLiteral("\\sys\\bin\\a.exe") : QStringLiteral("\\x")});
+    for (int i = 0; i < 600; ++i)
+        list.push_back({firmware, i % 2 == 0 ? QStringLiteral("\\sys\\bin\\a.exe") : QStringLiteral("\\x")});
 
     std::vector<WorkStep> steps;
     const Estimate whole = Calculate(list, lookup, Work([&](const WorkStep& step) { steps.push_back(step); }));
@@ -97,9 +109,12 @@ TEST_F(CalculateTest, ReportsAsItGoesAndACancelStopsBeforeTheNextEntry) {
     for (qint64 cancelAt : {0, 256}) {
         std::atomic<bool> cancel{false};
         FirmwareLookup fresh(disk);
-        const Estimate part = Calculate(list, fresh, Work([&](const WorkStep& step) {
-            if (step.done == cancelAt) cancel = true;
-        }, &cancel));
+        const Estimate part = Calculate(list, fresh,
+                                        Work(
+                                            [&](const WorkStep& step) {
+                                                if (step.done == cancelAt) cancel = true;
+                                            },
+                                            &cancel));
         EXPECT_TRUE(part.end.cancelled);
         EXPECT_TRUE(part.end.error.isEmpty());
         EXPECT_EQ(part.files, cancelAt / 2) << "what was measured before the cancel, nothing after";
@@ -133,7 +148,9 @@ TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
         std::initializer_list<const char*> gone;
         std::initializer_list<const char*> kept;
     } cases[] = {
-        {{}, {}, {"data/system/quickoffice/licenses/AdobeIvalo/l.dat", "private/200002c3/q.dat", "resource/xhtml/index.htm"}},
+        {{},
+         {},
+         {"data/system/quickoffice/licenses/AdobeIvalo/l.dat", "private/200002c3/q.dat", "resource/xhtml/index.htm"}},
         {{kAdobeReaderBox},
          {"data/system/quickoffice/licenses/AdobeIvalo", "data/system/quickoffice/licenses/AdobeTheodore",
           "data/system/quickoffice/licenses/AdobeSaga"},
@@ -150,13 +167,15 @@ TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
         for (const QString& file : tree.Files()) fresh.Write(file, tree.Read(file));
         const QString fw = fresh.Path(QStringLiteral("fw"));
         FirmwareLookup freshLookup(disk);
-        const DeleteResult result = DeleteListed({{fw, QStringLiteral("\\sys\\bin\\A.EXE")}}, fw, TicksOf(c.boxes),
-                                                 freshLookup, {});
+        const DeleteResult result =
+            DeleteListed({{fw, QStringLiteral("\\sys\\bin\\A.EXE")}}, fw, TicksOf(c.boxes), freshLookup, {});
         EXPECT_TRUE(result.Succeeded());
         EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/sys/bin/a.exe")));
         EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/sys/bin/b.exe")));
-        for (const char* gone : c.gone) EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/") + QString::fromLatin1(gone))) << gone;
-        for (const char* kept : c.kept) EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/") + QString::fromLatin1(kept))) << kept;
+        for (const char* gone : c.gone)
+            EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/") + QString::fromLatin1(gone))) << gone;
+        for (const char* kept : c.kept)
+            EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/") + QString::fromLatin1(kept))) << kept;
     }
 }
 
@@ -172,7 +191,8 @@ TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolde
         // Every removal goes into the log that the progress steps share.
         test::FaultyFileSystem logging(disk);
         logging.Watch([&log](test::FsCall call, const QString& path) {
-            if (call == test::FsCall::RemoveFile || call == test::FsCall::RemoveTree) log.append(QStringLiteral("rm ") + path);
+            if (call == test::FsCall::RemoveFile || call == test::FsCall::RemoveTree)
+                log.append(QStringLiteral("rm ") + path);
             if (call == test::FsCall::RemoveDirectory) log.append(QStringLiteral("rmdir ") + path);
         });
         FirmwareLookup logged(logging);
@@ -180,8 +200,9 @@ TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolde
             steps.push_back(step);
             log.append(QStringLiteral("step %1/%2").arg(step.done).arg(step.total));
         });
-        const DeleteResult result = DeleteListed({{fw, QStringLiteral("\\sys\\bin\\a.exe")}, {fw, QStringLiteral("\\sys\\bin\\b.exe")}},
-                                                 fw, TicksOf({kHelpBox}), logged, {.removeEmptyFolders = emptyFolders}, work);
+        const DeleteResult result =
+            DeleteListed({{fw, QStringLiteral("\\sys\\bin\\a.exe")}, {fw, QStringLiteral("\\sys\\bin\\b.exe")}}, fw,
+                         TicksOf({kHelpBox}), logged, {.removeEmptyFolders = emptyFolders}, work);
         EXPECT_TRUE(result.Succeeded()) << emptyFolders;
         ASSERT_FALSE(steps.empty());
         // The last thing that happens is the step that says "all done"; no
@@ -222,15 +243,15 @@ TEST_F(DeleteTest, TellsWhichExistingFilesStayed) {
     test::FaultyFileSystem stubborn(disk);
     stubborn.Fail(test::FsCall::RemoveFile, QStringLiteral("a.exe"), std::errc::permission_denied);
     FirmwareLookup stubbornLookup(stubborn);
-    const DeleteResult result = DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe"}), firmware, {},
-                                             stubbornLookup, {});
+    const DeleteResult result =
+        DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe"}), firmware, {}, stubbornLookup, {});
     EXPECT_FALSE(result.Succeeded());
     ASSERT_EQ(result.failed.size(), 1);
     EXPECT_EQ(result.failed[0].Text(), firmware + QStringLiteral("/sys/bin/a.exe: Permission denied"));
     EXPECT_EQ(result.removed, QStringList{firmware + QStringLiteral("/sys/bin/b.exe")});
-    EXPECT_EQ(NotDeletedMessage(HeldTexts(), result),
-              QStringLiteral("Some files could not be deleted: 1\n") + firmware +
-                  QStringLiteral("/sys/bin/a.exe: Permission denied"));
+    EXPECT_EQ(NotDeletedMessage(HeldTexts(), result), QStringLiteral("Some files could not be deleted: 1\n") +
+                                                          firmware +
+                                                          QStringLiteral("/sys/bin/a.exe: Permission denied"));
 }
 
 TEST_F(DeleteTest, ActsOnThePathTheListShows) {
@@ -245,9 +266,11 @@ TEST_F(DeleteTest, ActsOnThePathTheListShows) {
     EXPECT_EQ(estimate.bytes, 0);
 
     const DeleteResult result = DeleteListed(list, firmware, {}, lookup, {});
-    EXPECT_EQ(result.leftAlone, (QStringList{firmware + QStringLiteral("sys\\bin\\a.exe"), firmware + QStringLiteral(".r01")}));
+    EXPECT_EQ(result.leftAlone,
+              (QStringList{firmware + QStringLiteral("sys\\bin\\a.exe"), firmware + QStringLiteral(".r01")}));
     EXPECT_TRUE(result.removed.isEmpty());
-    for (const char* kept : {"fwsys/bin/a.exe", "fw/.r01", "fw/sys/bin/a.exe"}) EXPECT_TRUE(tree.IsFile(QString::fromLatin1(kept))) << kept;
+    for (const char* kept : {"fwsys/bin/a.exe", "fw/.r01", "fw/sys/bin/a.exe"})
+        EXPECT_TRUE(tree.IsFile(QString::fromLatin1(kept))) << kept;
 }
 
 TEST_F(DeleteTest, NeverTouchesAnythingOutsideTheFirmware) {
@@ -255,10 +278,11 @@ TEST_F(DeleteTest, NeverTouchesAnythingOutsideTheFirmware) {
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("fw/private/link"))));
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside.bin")), tree.Path(QStringLiteral("fw/sys/bin/out.lnk"))));
     tree.MakeDir(QStringLiteral("fw/data/empty"));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere/keep")), tree.Path(QStringLiteral("fw/data/empty/keeplink"))));
-    const DeleteResult result = DeleteListed(
-        Entries({u"\\..\\outside.bin", u"\\sys\\..\\..\\outside.bin", u"\\private\\link\\keep\\x.dat", u"\\sys\\bin\\out.lnk"}),
-        firmware, {}, lookup, {.removeEmptyFolders = true});
+    ASSERT_TRUE(
+        QFile::link(tree.Path(QStringLiteral("elsewhere/keep")), tree.Path(QStringLiteral("fw/data/empty/keeplink"))));
+    const DeleteResult result = DeleteListed(Entries({u"\\..\\outside.bin", u"\\sys\\..\\..\\outside.bin",
+                                                      u"\\private\\link\\keep\\x.dat", u"\\sys\\bin\\out.lnk"}),
+                                             firmware, {}, lookup, {.removeEmptyFolders = true});
     EXPECT_EQ(result.leftAlone.size(), 4);
     EXPECT_TRUE(result.Succeeded());
     EXPECT_TRUE(tree.IsFile(QStringLiteral("outside.bin")));
@@ -281,8 +305,9 @@ TEST(RemoveEmptyFoldersTest, RemovesEmptySubtreesDeepestFirstAndKeepsDotFiles) {
     const QString root = tree.Path(QStringLiteral("fw"));
     EXPECT_FALSE(RemoveEmptyFolders(disk, root, removed, unreadable));
     EXPECT_TRUE(unreadable.isEmpty());
-    EXPECT_EQ(removed, (QStringList{root + QStringLiteral("/a/b/c"), root + QStringLiteral("/a/b"), root + QStringLiteral("/a/d"),
-                                    root + QStringLiteral("/a"), root + QStringLiteral("/dotted/empty")}));
+    EXPECT_EQ(removed, (QStringList{root + QStringLiteral("/a/b/c"), root + QStringLiteral("/a/b"),
+                                    root + QStringLiteral("/a/d"), root + QStringLiteral("/a"),
+                                    root + QStringLiteral("/dotted/empty")}));
     EXPECT_TRUE(tree.Exists(QStringLiteral("fw/dotted/inner/.hidden")));
     EXPECT_TRUE(tree.Exists(QStringLiteral("fw/.dotdir/empty")));  // dot-named: not visited
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/keep/file.txt")));
@@ -333,7 +358,8 @@ namespace vestrane {
 namespace {
 
 QString Denied(const QString& path) {
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message());
+    return path + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message());
 }
 
 TEST_F(CalculateTest, SaysWhichFoldersCouldNotBeReadAndCountsNothingFromThem) {
@@ -344,8 +370,9 @@ TEST_F(CalculateTest, SaysWhichFoldersCouldNotBeReadAndCountsNothingFromThem) {
     test::FaultyFileSystem listless(disk);
     listless.Fail(test::FsCall::List, bin, std::errc::permission_denied);
     FirmwareLookup listlessLookup(listless);
-    const Estimate estimate = Calculate(
-        Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\B.EXE", u"\\sys\\bin\\gone.exe", u"\\data\\c.dat"}), listlessLookup);
+    const Estimate estimate =
+        Calculate(Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\B.EXE", u"\\sys\\bin\\gone.exe", u"\\data\\c.dat"}),
+                  listlessLookup);
     EXPECT_EQ(estimate.bytes, 1007);
     EXPECT_EQ(estimate.files, 2);
     EXPECT_EQ(estimate.unreadable, QStringList{Denied(bin)});
@@ -365,7 +392,7 @@ TEST_F(DeleteTest, CountsWhatItCouldNotExamineAndNamesTheFolder) {
                      TicksOf({kHelpBox}), lockedLookup, {.removeEmptyFolders = true});
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(result.unexamined, (QList<PathFailure>{{firmware + QStringLiteral("\\sys\\bin\\a.exe"), Denied(bin)},
-                                                    {firmware + QStringLiteral("\\SYS\\BIN\\b.exe"), Denied(bin)}}));
+                                                     {firmware + QStringLiteral("\\SYS\\BIN\\b.exe"), Denied(bin)}}));
     EXPECT_EQ(result.unreadable, QStringList{Denied(bin)});
     EXPECT_EQ(result.NotDeleted(), 2);
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/sys/bin/a.exe")));
@@ -404,8 +431,8 @@ TEST(RemoveEmptyFoldersTest, AFolderThatCannotBeListedStaysWithItsParents) {
 
 TEST_F(DeleteTest, AnEmptyDeletionListIsRefusedAndNothingIsRemoved) {
     const QStringList before = tree.Files();
-    const DeleteResult result =
-        DeleteListed({}, firmware, TicksOf({kAdobeReaderBox, kQuickOfficeBox, kHelpBox}), lookup, {.removeEmptyFolders = true});
+    const DeleteResult result = DeleteListed({}, firmware, TicksOf({kAdobeReaderBox, kQuickOfficeBox, kHelpBox}),
+                                             lookup, {.removeEmptyFolders = true});
     EXPECT_EQ(result.refusal, Refusal::EmptyDeletionList);
     EXPECT_FALSE(result.Succeeded());
     EXPECT_TRUE(result.removed.isEmpty());

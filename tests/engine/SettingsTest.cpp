@@ -32,8 +32,8 @@ TEST(Settings, FirstStartWithoutAFileTakesTheDefaults) {
     EXPECT_EQ(read.mainWidth, 700);
     EXPECT_EQ(read.myAppWidth, 300);
     EXPECT_EQ(read.myAppHeight, 283);
-    for (const int width : {read.panel2Width, read.panel3Width, read.panel4Width, read.panel5Width, read.panel7Width,
-                            read.panel8Width})
+    for (const int width :
+         {read.panel2Width, read.panel3Width, read.panel4Width, read.panel5Width, read.panel7Width, read.panel8Width})
         EXPECT_EQ(width, 100);
     EXPECT_EQ(read.listHeight, 200);
     EXPECT_FALSE(read.delEmptyFolder);

@@ -28,8 +28,8 @@ protected:
                         QStringLiteral("\\sys\\bin")});
         tree.WriteList(QStringLiteral("prog/SISDel/lang/Notes.txt"), {QStringLiteral("\\resource\\apps\\shared")});
         tree.WriteList(QStringLiteral("prog/MyApp/Mine.txt"),
-                       {QStringLiteral("\\data\\mine.dat"), QStringLiteral("\\data\\mine.dat"), QStringLiteral("\\data\\gone.dat"),
-                        QStringLiteral("\\sys\\bin\\calc.exe")});
+                       {QStringLiteral("\\data\\mine.dat"), QStringLiteral("\\data\\mine.dat"),
+                        QStringLiteral("\\data\\gone.dat"), QStringLiteral("\\sys\\bin\\calc.exe")});
         tree.Write(QStringLiteral("fw/sys/bin/calc.exe"), QByteArray(3000, 'c'));
         tree.Write(QStringLiteral("fw/sys/bin/common.dll"), QByteArray(500000, 'd'));
         tree.Write(QStringLiteral("fw/sys/bin/notes.exe"), QByteArray(7000, 'n'));

@@ -21,9 +21,7 @@ namespace {
 
 using test::TempTree;
 
-std::string Show(const QStringList& lines) {
-    return (u'[' + lines.join(QStringLiteral(" | ")) + u']').toStdString();
-}
+std::string Show(const QStringList& lines) { return (u'[' + lines.join(QStringLiteral(" | ")) + u']').toStdString(); }
 
 QString Bs(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -66,9 +64,9 @@ TEST_F(ScanFolderTreeTest, FilesOfAFolderComeBeforeItsSubfoldersEachWalkedComple
         tree.Write(QString::fromUtf8(file));
     tree.MakeDir(QStringLiteral("src/empty/inner"));
 
-    const QStringList expected{Bs(u"\\A.exe"), Bs(u"\\b.dll"), Bs(u"\\Data\\d1"), Bs(u"\\Data\\имя файла.txt"),
-                               Bs(u"\\data2\\e"), Bs(u"\\sys\\z.ini"), Bs(u"\\sys\\bin\\x.exe"),
-                               Bs(u"\\sys\\bin\\deeper\\y")};
+    const QStringList expected{
+        Bs(u"\\A.exe"),    Bs(u"\\b.dll"),      Bs(u"\\Data\\d1"),        Bs(u"\\Data\\имя файла.txt"),
+        Bs(u"\\data2\\e"), Bs(u"\\sys\\z.ini"), Bs(u"\\sys\\bin\\x.exe"), Bs(u"\\sys\\bin\\deeper\\y")};
     const QStringList lines = Scan(tree.Path(QStringLiteral("src")));
     EXPECT_EQ(lines, expected) << Show(lines);
 }
@@ -132,7 +130,8 @@ TEST_F(ScanFolderTreeTest, AFolderThatCannotBeOpenedIsNamedInTheError) {
     const Case cases[] = {
         {tree.Path(QStringLiteral("missing")), tree.Path(QStringLiteral("missing")), {}},
         {tree.Path(QStringLiteral("file")), tree.Path(QStringLiteral("file")), {}},
-        {tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("src/sub/locked")), tree.Path(QStringLiteral("src/sub/locked"))},
+        {tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("src/sub/locked")),
+         tree.Path(QStringLiteral("src/sub/locked"))},
         {tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("src"))},
     };
     const QString before = QDir::currentPath();
@@ -145,8 +144,7 @@ TEST_F(ScanFolderTreeTest, AFolderThatCannotBeOpenedIsNamedInTheError) {
         } catch (const Error& error) {
             EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Cannot open folder ") + c.named + u':'))
                 << error.Message().toStdString();
-            EXPECT_FALSE(error.Message().contains(QStringLiteral("cannot be read")))
-                << error.Message().toStdString();
+            EXPECT_FALSE(error.Message().contains(QStringLiteral("cannot be read"))) << error.Message().toStdString();
         }
         EXPECT_EQ(QDir::currentPath(), before);
     }
@@ -164,9 +162,9 @@ TEST(SplitLanguageLinesTest, TheEndingRuleAndTheCutAtTheFirstDotR) {
         {Bs(u"\\resource\\apps\\app.r5"), false, {}},
         {Bs(u"\\resource\\apps\\app.R01"), false, {}},
         {Bs(u"\\resource\\apps\\app.rsc"), false, {}},
-        {Bs(u"\\resource\\apps\\app.r٠١"), false, {}},   // digits of another script are no digits here
+        {Bs(u"\\resource\\apps\\app.r٠١"), false, {}},    // digits of another script are no digits here
         {Bs(u"\\sys\\bin\\timer55"), true, {}},           // no ".r" to cut at: an empty line
-        {Bs(u"\\data\\a.r1x"), true, Bs(u"\\data\\a")},    // the last character is not examined
+        {Bs(u"\\data\\a.r1x"), true, Bs(u"\\data\\a")},   // the last character is not examined
         {Bs(u"\\res.rom\\app.r01"), true, Bs(u"\\res")},  // cut at the folder's ".r"
         {QStringLiteral("r12"), true, {}},
         {QStringLiteral("r1"), false, {}},
@@ -186,8 +184,8 @@ TEST(SplitLanguageLinesTest, TheEndingRuleAndTheCutAtTheFirstDotR) {
 }
 
 TEST(SplitLanguageLinesTest, EveryLineIsExaminedOnceAndBothSidesKeepTheirOrder) {
-    QStringList lines{Bs(u"\\x.r01"), Bs(u"\\x.r02"), Bs(u"\\a"), Bs(u"\\y.r01"), Bs(u"\\b"), Bs(u"\\x.r03"),
-                      Bs(u"\\c"), Bs(u"\\z.r159")};
+    QStringList lines{Bs(u"\\x.r01"), Bs(u"\\x.r02"), Bs(u"\\a"), Bs(u"\\y.r01"),
+                      Bs(u"\\b"),     Bs(u"\\x.r03"), Bs(u"\\c"), Bs(u"\\z.r159")};
     const QStringList language = SplitLanguageLines(lines);
     EXPECT_EQ(lines, (QStringList{Bs(u"\\a"), Bs(u"\\b"), Bs(u"\\c")})) << Show(lines);
     EXPECT_EQ(language, (QStringList{Bs(u"\\x"), Bs(u"\\x"), Bs(u"\\y"), Bs(u"\\x"), Bs(u"\\z")})) << Show(language);
@@ -195,7 +193,7 @@ TEST(SplitLanguageLinesTest, EveryLineIsExaminedOnceAndBothSidesKeepTheirOrder) 
 
 TEST(RemoveDuplicateLinesTest, TheFirstOfLinesEqualInAnyCaseStaysWhereItWas) {
     const QStringList lines{Bs(u"\\Res\\App"), Bs(u"\\b"), Bs(u"\\res\\app"), QString(), Bs(u"\\Б"),
-                            Bs(u"\\RES\\APP"), Bs(u"\\B"), Bs(u"\\б"), QString(), Bs(u"\\c")};
+                            Bs(u"\\RES\\APP"), Bs(u"\\B"), Bs(u"\\б"),        QString(), Bs(u"\\c")};
     const QStringList kept = RemoveDuplicateLines(lines);
     EXPECT_EQ(kept, (QStringList{Bs(u"\\Res\\App"), Bs(u"\\b"), QString(), Bs(u"\\Б"), Bs(u"\\c")})) << Show(kept);
     // Letters equal only unit by unit upper-cased: the long s is no "s",
@@ -213,8 +211,7 @@ TEST(CheckListNameTest, NamesThatAreNoFileNamesAreRefused) {
          {QStringLiteral("a\\b"), QStringLiteral("a/b"), QStringLiteral("../up"), QStringLiteral("c:x"),
           QStringLiteral("a*"), QStringLiteral("a?"), QStringLiteral("say\"hi\""), QStringLiteral("<a>"),
           QStringLiteral("a|b"), QStringLiteral("tab\there"), QStringLiteral("line\nbreak"), Bs(u"del\u007F"),
-          Bs(u"c1\u0085"), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("name."),
-          QStringLiteral("name ")})
+          Bs(u"c1\u0085"), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("name."), QStringLiteral("name ")})
         EXPECT_EQ(CheckListName(name), ListNameProblem::BadName) << name.toStdString();
 }
 
@@ -256,11 +253,12 @@ TEST_F(CreateUserListTest, WritesTheListAndTheLanguageListInTheListFormatReplaci
     EXPECT_TRUE(tree.IsFile(QStringLiteral("prog/MyApp/Foo.txt")));
     EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/Foo.txt")), QByteArray());
     EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/lang/Foo.txt")), QByteArray());
-    EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/resource/apps/FOO.r01"), QStringLiteral("app/resource/apps/foo.r02"),
-                                         QStringLiteral("app/resource/apps/foo.r159"), QStringLiteral("app/resource/apps/foo.rsc"),
-                                         QStringLiteral("app/resource/plugins/foo.R01"), QStringLiteral("app/sys/bin/foo.exe"),
-                                         QStringLiteral("bare/.only-hidden"), QStringLiteral("prog/MyApp/Foo.txt"),
-                                         QStringLiteral("prog/MyApp/lang/Foo.txt")}))
+    EXPECT_EQ(tree.Files(),
+              (QStringList{QStringLiteral("app/resource/apps/FOO.r01"), QStringLiteral("app/resource/apps/foo.r02"),
+                           QStringLiteral("app/resource/apps/foo.r159"), QStringLiteral("app/resource/apps/foo.rsc"),
+                           QStringLiteral("app/resource/plugins/foo.R01"), QStringLiteral("app/sys/bin/foo.exe"),
+                           QStringLiteral("bare/.only-hidden"), QStringLiteral("prog/MyApp/Foo.txt"),
+                           QStringLiteral("prog/MyApp/lang/Foo.txt")}))
         << "no temporary file may stay behind: " << Show(tree.Files());
 }
 
@@ -305,17 +303,20 @@ TEST_F(CreateUserListTest, RefusalsAndScanFailuresLeaveTheProgramFolderAlone) {
         EXPECT_FALSE(CreateListMessage(HeldTexts(), c.problem).isEmpty());
     }
     EXPECT_TRUE(CreateListMessage(HeldTexts(), CreateListProblem::None).isEmpty());
-    EXPECT_EQ(CreateListMessage(HeldTexts(), CreateListProblem::BadName), QStringLiteral("The list name can not be used as a file name!"));
+    EXPECT_EQ(CreateListMessage(HeldTexts(), CreateListProblem::BadName),
+              QStringLiteral("The list name can not be used as a file name!"));
 
     test::FaultyFileSystem locked(disk);
     locked.Lock(tree.Path(QStringLiteral("app/sub/locked")));
     for (const CreatedList& failed : {CreateUserList(locked, program, QStringLiteral("Foo"), app, true),
                                       Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("missing")), true)}) {
-        EXPECT_TRUE(failed.end.error.startsWith(QStringLiteral("Cannot open folder"))) << failed.end.error.toStdString();
+        EXPECT_TRUE(failed.end.error.startsWith(QStringLiteral("Cannot open folder")))
+            << failed.end.error.toStdString();
         EXPECT_TRUE(failed.listPath.isEmpty());
     }
 
-    EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/a"), QStringLiteral("app/sub/locked/b")})) << Show(tree.Files());
+    EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/a"), QStringLiteral("app/sub/locked/b")}))
+        << Show(tree.Files());
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/MyApp")));
     EXPECT_FALSE(tree.Exists(QStringLiteral("Foo.txt")));
 }
@@ -325,16 +326,19 @@ TEST_F(CreateUserListTest, AFileThatCannotBeWrittenIsNamedAndTheOldOneStaysWhole
     tree.WriteList(QStringLiteral("prog/MyApp/Foo.txt"), {QStringLiteral("\\old")});
     tree.MakeDir(QStringLiteral("prog/MyApp/lang/Foo.txt"));  // a folder where the language list belongs
     const CreatedList created = Create(QStringLiteral("Foo"), tree.Path(QStringLiteral("app")), true);
-    EXPECT_TRUE(created.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt")))) << created.end.error.toStdString();
+    EXPECT_TRUE(created.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt"))))
+        << created.end.error.toStdString();
     EXPECT_EQ(created.listPath, tree.Path(QStringLiteral("prog/MyApp/Foo.txt")));  // written before the failure
     EXPECT_FALSE(created.languagePath.has_value());
 
     tree.MakeDir(QStringLiteral("prog/MyApp/Bar.txt"));
     const CreatedList refused = Create(QStringLiteral("Bar"), tree.Path(QStringLiteral("app")), true);
-    EXPECT_TRUE(refused.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/Bar.txt")))) << refused.end.error.toStdString();
+    EXPECT_TRUE(refused.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/Bar.txt"))))
+        << refused.end.error.toStdString();
     EXPECT_TRUE(refused.listPath.isEmpty());
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/MyApp/lang/Bar.txt")));
-    EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/a"), QStringLiteral("prog/MyApp/Foo.txt")})) << Show(tree.Files());
+    EXPECT_EQ(tree.Files(), (QStringList{QStringLiteral("app/a"), QStringLiteral("prog/MyApp/Foo.txt")}))
+        << Show(tree.Files());
 }
 
 TEST(FindUserListsTest, TxtEntriesOfAnyKindInListingOrderAndMergedWithoutRepeats) {
@@ -346,15 +350,17 @@ TEST(FindUserListsTest, TxtEntriesOfAnyKindInListingOrderAndMergedWithoutRepeats
     for (const char* file : {"Beta.txt", "alpha.TXT", ".txt", "notes.doc", "x.txt.bak", "lang/Beta.txt"})
         tree.Write(QStringLiteral("prog/MyApp/") + QString::fromUtf8(file));
     tree.MakeDir(QStringLiteral("prog/MyApp/dir.txt"));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("prog/MyApp/Beta.txt")), tree.Path(QStringLiteral("prog/MyApp/link.txt"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("prog/MyApp/Beta.txt")),
+                            tree.Path(QStringLiteral("prog/MyApp/link.txt"))));
     const QStringList found = FindUserLists(disk, program);
-    EXPECT_EQ(found, (QStringList{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("dir"), QStringLiteral("link")}))
+    EXPECT_EQ(found, (QStringList{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("dir"),
+                                  QStringLiteral("link")}))
         << Show(found);
 
     QStringList held{QStringLiteral("Gamma"), QStringLiteral("beta"), QStringLiteral("alpha")};
     MergeUserLists(held, found);
     const QStringList merged{QStringLiteral("Gamma"), QStringLiteral("beta"), QStringLiteral("alpha"),
-                             QStringLiteral("Beta"), QStringLiteral("dir"), QStringLiteral("link")};
+                             QStringLiteral("Beta"),  QStringLiteral("dir"),  QStringLiteral("link")};
     EXPECT_EQ(held, merged) << Show(held);
     MergeUserLists(held, found);
     EXPECT_EQ(held, merged) << Show(held);
@@ -373,7 +379,8 @@ TEST(FindUserListsTest, ANewListIsAppendedAfterTheOnesAlreadyHeld) {
     CreateUserList(disk, program, QStringLiteral("Beta"), tree.Path(QStringLiteral("app")), true);
     CreateUserList(disk, program, QStringLiteral("Zeta"), tree.Path(QStringLiteral("app")), true);
     MergeUserLists(held, FindUserLists(disk, program));
-    EXPECT_EQ(held, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta"), QStringLiteral("Beta")})) << Show(held);
+    EXPECT_EQ(held, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta"), QStringLiteral("Beta")}))
+        << Show(held);
 }
 
 TEST(UserListRemovalTest, ACreatedListIsMeasuredAndDeletedLikeACatalogueApplication) {
@@ -384,7 +391,8 @@ TEST(UserListRemovalTest, ACreatedListIsMeasuredAndDeletedLikeACatalogueApplicat
     // the language list stands for all of them.
     for (const char* file : {"app/sys/bin/mine.exe", "app/private/1234/data.dat", "app/resource/apps/mine.r01"})
         tree.Write(QString::fromUtf8(file));
-    const CreatedList created = CreateUserList(disk, program, QStringLiteral("Mine"), tree.Path(QStringLiteral("app")), true);
+    const CreatedList created =
+        CreateUserList(disk, program, QStringLiteral("Mine"), tree.Path(QStringLiteral("app")), true);
     ASSERT_EQ(created.problem, CreateListProblem::None);
 
     tree.Write(QStringLiteral("fw/resource/avkon.r01"));
@@ -436,8 +444,8 @@ TEST(CreateUserListNamesTest, NamesThatCannotBeListLinesAreLeftOutAndReported) {
     // Written by hand: the tree takes a backslash for a separator.
     for (const QString& name : odd) test::WriteBytes(tree.Root() + QStringLiteral("/app/sys/") + name, "x");
     RealFileSystem disk;
-    const CreatedList created = CreateUserList(disk, ProgramFolder(tree.Path(QStringLiteral("prog"))), QStringLiteral("Foo"),
-                                               tree.Path(QStringLiteral("app")), true);
+    const CreatedList created = CreateUserList(disk, ProgramFolder(tree.Path(QStringLiteral("prog"))),
+                                               QStringLiteral("Foo"), tree.Path(QStringLiteral("app")), true);
     EXPECT_EQ(created.listLines, QStringList{QStringLiteral("\\sys\\plain.txt")});
     EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/Foo.txt")), QByteArray("\\sys\\plain.txt\r\n"));
     QStringList expected{tree.Path(QStringLiteral("app/odd\nfolder"))};
@@ -455,10 +463,13 @@ TEST(CreateUserListNamesTest, LinksInPlaceOfTheListFilesAreReplacedNotWrittenThr
     tree.Write(QStringLiteral("outside/list.txt"), "keep list");
     tree.Write(QStringLiteral("outside/lang.txt"), "keep lang");
     tree.MakeDir(QStringLiteral("prog/MyApp/lang"));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/list.txt")), tree.Path(QStringLiteral("prog/MyApp/Foo.txt"))));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/lang.txt")), tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt"))));
+    ASSERT_TRUE(
+        QFile::link(tree.Path(QStringLiteral("outside/list.txt")), tree.Path(QStringLiteral("prog/MyApp/Foo.txt"))));
+    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/lang.txt")),
+                            tree.Path(QStringLiteral("prog/MyApp/lang/Foo.txt"))));
     RealFileSystem disk;
-    CreateUserList(disk, ProgramFolder(tree.Path(QStringLiteral("prog"))), QStringLiteral("Foo"), tree.Path(QStringLiteral("app")), true);
+    CreateUserList(disk, ProgramFolder(tree.Path(QStringLiteral("prog"))), QStringLiteral("Foo"),
+                   tree.Path(QStringLiteral("app")), true);
     EXPECT_EQ(tree.Read(QStringLiteral("outside/list.txt")), QByteArray("keep list"));
     EXPECT_EQ(tree.Read(QStringLiteral("outside/lang.txt")), QByteArray("keep lang"));
     EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/Foo.txt")), QByteArray("\\b\r\n"));

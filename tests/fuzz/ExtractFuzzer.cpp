@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fs::is_empty(sibling)) Fail("written beside the extraction folder", sibling);
     if (fs::exists(destination)) {
         if (fs::is_symlink(destination) || !fs::is_directory(destination)) Fail("replaced", destination);
-        for (auto it = fs::recursive_directory_iterator(destination); it != fs::recursive_directory_iterator();
-             ++it) {
+        for (auto it = fs::recursive_directory_iterator(destination); it != fs::recursive_directory_iterator(); ++it) {
             if (!it->is_symlink()) continue;
             const fs::path target = fs::read_symlink(it->path());
             if (target.is_absolute() || !Inside(it->path().parent_path() / target, destination))

@@ -9,11 +9,11 @@
 
 #include "Scratch.h"
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -35,8 +35,10 @@ QString SwapAsciiCase(const QString& text) {
     QString swapped = text;
     for (QChar& c : swapped) {
         const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z') c = QChar(u - 32);
-        else if (u >= u'A' && u <= u'Z') c = QChar(u + 32);
+        if (u >= u'a' && u <= u'z')
+            c = QChar(u - 32);
+        else if (u >= u'A' && u <= u'Z')
+            c = QChar(u + 32);
     }
     return swapped;
 }

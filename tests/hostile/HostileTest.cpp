@@ -130,13 +130,15 @@ public:
         tree.WriteList(u"home/SISDel/"_s + base + u".txt"_s, lines);
         tree.WriteList(u"home/SISDel/lang/"_s + base + u".txt"_s, {});
     }
-    void Setting(const QString& line) { tree.Write(u"home/config.ini"_s, (u"[KVL-config]\r\n"_s + line + u"\r\n"_s).toUtf8()); }
+    void Setting(const QString& line) {
+        tree.Write(u"home/config.ini"_s, (u"[KVL-config]\r\n"_s + line + u"\r\n"_s).toUtf8());
+    }
     /// An archiver that runs `script` (a shell script body).
     void Archiver(const QByteArray& script) {
         const QString path = tree.Path(u"archiver.sh"_s);
         tree.Write(u"archiver.sh"_s, "#!/bin/sh\n" + script + "\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                        QFile::ExeOther);
+        QFile::setPermissions(
+            path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         Setting(u"Archiver="_s + path);
     }
     CliRun Cli(QStringList arguments) const {
@@ -251,9 +253,9 @@ void BackedUpThenDeleted(Scene& scene) {
 void ArchiveFrom(Scene& scene, const char* name) {
     scene.OnlyList(u"Calc"_s, kCalcOnly);
     QDir().mkpath(scene.tree.Path(u"home/back"_s));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/libarchive-rar/") +
-                                QString::fromLatin1(name),
-                            scene.tree.Path(u"home/back/Calc.rsis"_s)));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/libarchive-rar/") + QString::fromLatin1(name),
+        scene.tree.Path(u"home/back/Calc.rsis"_s)));
     ASSERT_TRUE(QFile::remove(scene.tree.Path(u"fw/"_s + kCalcsoft)));
 }
 
@@ -267,25 +269,42 @@ const std::vector<Row>& Rows() {
              s.tree.Write(u"home/SISDel/Calc.txt"_s, Noise(64 * 1024, 1));
              s.tree.Write(u"home/SISDel/lang/Calc.txt"_s, Noise(64 * 1024, 2));
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {}},
         {"ListThatIsAFolder",
          [](Scene& s) {
              QFile::remove(s.tree.Path(u"home/SISDel/Calc.txt"_s));
              s.tree.MakeDir(u"home/SISDel/Calc.txt"_s);
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Calc.txt"_s}},
-        {"ListThatCannotBeRead", [](Scene& s) { s.Chmod(u"home/SISDel/Calc.txt"_s, 0); },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Calc.txt"_s, u"Permission denied"_s}, {}, false, true},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Calc.txt"_s}},
+        {"ListThatCannotBeRead",
+         [](Scene& s) { s.Chmod(u"home/SISDel/Calc.txt"_s, 0); },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Calc.txt"_s, u"Permission denied"_s},
+         {},
+         false,
+         true},
         {"ListLinesThatClimbOutOrAreAbsolute",
          [](Scene& s) {
-             s.OnlyList(u"Calc"_s, {u"\\..\\fw-out\\secret"_s, u"\\SYS\\..\\..\\fw-out\\keep\\a"_s,
-                                    u"-out\\secret"_s, u"\\SYS\\bin\\..\\..\\..\\fw-out\\secret"_s,
-                                    s.out + u"/secret"_s, u"C:\\fw-out\\secret"_s});
+             s.OnlyList(u"Calc"_s,
+                        {u"\\..\\fw-out\\secret"_s, u"\\SYS\\..\\..\\fw-out\\keep\\a"_s, u"-out\\secret"_s,
+                         u"\\SYS\\bin\\..\\..\\..\\fw-out\\secret"_s, s.out + u"/secret"_s, u"C:\\fw-out\\secret"_s});
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {u"leads out"_s}},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"leads out"_s}},
         {"AnEnormousLine",
-         [](Scene& s) { s.OnlyList(u"Calc"_s, {QString(8 * 1024 * 1024, u'a'), kCalcOnly.first()}); },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}, {kCalcsoft}},
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, {QString(8 * 1024 * 1024, u'a'), kCalcOnly.first()});
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {},
+         {kCalcsoft}},
         {"TwoHundredThousandLines",
          [](Scene& s) {
              QStringList lines;
@@ -293,7 +312,10 @@ const std::vector<Row>& Rows() {
              lines.append(kCalcOnly.first());
              s.OnlyList(u"Calc"_s, lines);
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}, {kCalcsoft}},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {},
+         {kCalcsoft}},
 
         // Firmware folders.
         {"ListedFolderIsALinkLeadingOut",
@@ -302,53 +324,93 @@ const std::vector<Row>& Rows() {
              ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin"_s), s.out + u"/bin"_s));
              ASSERT_TRUE(QFile::link(s.out + u"/bin"_s, s.tree.Path(u"fw/SYS/bin"_s)));
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {u"leads out"_s}},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"leads out"_s}},
         {"EmptyFolderPassMeetsLinksLeadingOut",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              ASSERT_TRUE(QFile::link(s.out + u"/empty"_s, s.tree.Path(u"fw/Private/away"_s)));
              ASSERT_TRUE(QFile::link(s.out, s.tree.Path(u"fw/data/outside"_s)));
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s}, 0, {}, {kCalcsoft}, true},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s},
+         0,
+         {},
+         {kCalcsoft},
+         true},
         {"FileAtBackupIsALinkLeadingOut",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              QFile::remove(s.tree.Path(u"fw/"_s + kCalcsoft));
              ASSERT_TRUE(QFile::link(s.out + u"/secret"_s, s.tree.Path(u"fw/"_s + kCalcsoft)));
          },
-         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {},
-         {}, false, false,
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {},
+         {},
+         false,
+         false,
          [](const Scene& s, const CliRun&) {
              if (!s.tree.Exists(u"home/back/Calc.rsis"_s)) return;
              const ArchiveContents contents = ReadBackArchive(s.tree.Path(u"home/back/Calc.rsis"_s));
              for (auto it = contents.files.begin(); it != contents.files.end(); ++it)
-                 EXPECT_NE(it.value().size, qint64{28}) << "the outside file was archived as " << it.key().toStdString();
+                 EXPECT_NE(it.value().size, qint64{28})
+                     << "the outside file was archived as " << it.key().toStdString();
          }},
-        {"FirmwareFolderThatIsMissing", nullptr, {u"delete"_s, u"{fw}/absent"_s, u"--apps"_s, u"calc"_s}, 1,
+        {"FirmwareFolderThatIsMissing",
+         nullptr,
+         {u"delete"_s, u"{fw}/absent"_s, u"--apps"_s, u"calc"_s},
+         1,
          {u"no such folder"_s}},
-        {"FirmwareFolderThatIsAFile", nullptr, {u"backup"_s, u"{fw}/SYS/bin/Calcsoft.exe"_s, u"--apps"_s, u"calc"_s}, 1,
-         {u"not a folder"_s}, {}, false, false, NoArchive},
+        {"FirmwareFolderThatIsAFile",
+         nullptr,
+         {u"backup"_s, u"{fw}/SYS/bin/Calcsoft.exe"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"not a folder"_s},
+         {},
+         false,
+         false,
+         NoArchive},
         {"FirmwareFolderInsideTheProgramsTemp",
          [](Scene& s) { s.tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), u"home/temp/fw"_s); },
-         {u"backup"_s, u"{home}/temp/fw"_s, u"--apps"_s, u"calc"_s}, 1, {u"lies inside"_s}, {}, false, false,
+         {u"backup"_s, u"{home}/temp/fw"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"lies inside"_s},
+         {},
+         false,
+         false,
          [](const Scene& s, const CliRun&) { EXPECT_TRUE(s.tree.IsFile(u"home/temp/fw/SYS/bin/Calcsoft.exe"_s)); }},
-        {"FirmwareFolderThatCannotBeRead", [](Scene& s) { s.Chmod(u"fw/SYS/bin"_s, 0); },
-         {u"detect"_s, u"{fw}"_s}, 1, {u"SYS/bin"_s, u"Permission denied"_s}, {}, false, true},
+        {"FirmwareFolderThatCannotBeRead",
+         [](Scene& s) { s.Chmod(u"fw/SYS/bin"_s, 0); },
+         {u"detect"_s, u"{fw}"_s},
+         1,
+         {u"SYS/bin"_s, u"Permission denied"_s},
+         {},
+         false,
+         true},
         {"ReadOnlyFirmwareFolder",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.Chmod(u"fw/SYS/bin"_s, 0555);
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Calcsoft.exe"_s, u"Permission denied"_s}, {}, false,
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Calcsoft.exe"_s, u"Permission denied"_s},
+         {},
+         false,
          true},
         {"NamesInAnotherCase",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
-             ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin/Calcsoft.exe"_s), s.tree.Path(u"fw/SYS/bin/CALCSOFT.EXE"_s)));
+             ASSERT_TRUE(
+                 QDir().rename(s.tree.Path(u"fw/SYS/bin/Calcsoft.exe"_s), s.tree.Path(u"fw/SYS/bin/CALCSOFT.EXE"_s)));
              ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin"_s), s.tree.Path(u"fw/SYS/BIN"_s)));
              ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS"_s), s.tree.Path(u"fw/sys"_s)));
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 0, {}, {u"sys/BIN/CALCSOFT.EXE"_s}},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {},
+         {u"sys/BIN/CALCSOFT.EXE"_s}},
         {"NamesInOtherEncodings",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
@@ -357,7 +419,12 @@ const std::vector<Row>& Rows() {
              WriteRaw(bin + "\xcf\xf0\xe8.exe", "Windows-1251");
              WriteRaw(bin + "Calcsoft.exe\xff", "a near namesake");
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s}, 0, {}, {kCalcsoft}, true, false,
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s},
+         0,
+         {},
+         {kCalcsoft},
+         true,
+         false,
          [](const Scene& s, const CliRun&) {
              // Qt cannot name these to remove them with the tree.
              const std::string bin = QFile::encodeName(s.tree.Path(u"fw/SYS/bin/"_s)).toStdString();
@@ -366,42 +433,77 @@ const std::vector<Row>& Rows() {
          }},
 
         // The program folder, the disk and the archiver.
-        {"ReadOnlyProgramFolderAtListCreation", [](Scene& s) { s.Chmod(u"home"_s, 0555); },
-         {u"create-list"_s, u"mine"_s, u"{fw}/SYS"_s}, 1, {u"MyApp"_s, u"Permission denied"_s}, {}, false, true,
+        {"ReadOnlyProgramFolderAtListCreation",
+         [](Scene& s) { s.Chmod(u"home"_s, 0555); },
+         {u"create-list"_s, u"mine"_s, u"{fw}/SYS"_s},
+         1,
+         {u"MyApp"_s, u"Permission denied"_s},
+         {},
+         false,
+         true,
          [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/MyApp"_s)); }},
         {"ReadOnlyProgramFolderAtBackup",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.Chmod(u"home"_s, 0555);
          },
-         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Permission denied"_s}, {}, false, true, NoArchive},
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Permission denied"_s},
+         {},
+         false,
+         true,
+         NoArchive},
         {"ReadOnlyBackFolderAtBackup",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.tree.MakeDir(u"home/back"_s);
              s.Chmod(u"home/back"_s, 0555);
          },
-         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"back"_s}, {}, false, true, NoArchive},
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"back"_s},
+         {},
+         false,
+         true,
+         NoArchive},
         {"ArchiverThatCrashes",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.Archiver("kill -SEGV $$");
          },
-         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"crashed"_s}, {}, false, false, NoArchive},
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"crashed"_s},
+         {},
+         false,
+         false,
+         NoArchive},
         {"ArchiverThatIsNoProgram",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.Setting(u"Archiver="_s + s.out + u"/secret"_s);
          },
-         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"secret"_s}, {}, false, false, NoArchive},
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"secret"_s},
+         {},
+         false,
+         false,
+         NoArchive},
 
         {"TwoCommandsAtOnce",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.held = std::make_shared<ProgramFolderLock>(ProgramFolder(s.home), std::chrono::milliseconds(0));
          },
-         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"Another command is working in the program folder"_s},
-         {}, false, false, NoArchive},
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Another command is working in the program folder"_s},
+         {},
+         false,
+         false,
+         NoArchive},
 
         // Archives at Return. The firmware lacks Calcsoft.exe before each.
         {"DamagedArchiveAtReturn",
@@ -410,11 +512,14 @@ const std::vector<Row>& Rows() {
              QFile archive(s.tree.Path(u"home/back/Calc.rsis"_s));
              ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
              QByteArray bytes = archive.readAll();
-             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 16 && i < bytes.size(); ++i) bytes[i] = ~bytes[i];
+             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 16 && i < bytes.size(); ++i)
+                 bytes[i] = ~bytes[i];
              archive.seek(0);
              archive.write(bytes);
          },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"damaged"_s, u"nothing was restored"_s}},
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"damaged"_s, u"nothing was restored"_s}},
         {"ArchiveEntriesThatClimbOut",
          [](Scene& s) {
              BackedUpThenDeleted(s);
@@ -423,21 +528,37 @@ const std::vector<Row>& Rows() {
                        {"SYS/../../../fw-out/evil2", "evil"},
                        {QFile::encodeName(s.out).toStdString() + "/evil3", "evil"}});
          },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"evil"_s}},
-        {"EncryptedRar5ArchiveAtReturn", [](Scene& s) { ArchiveFrom(s, "rar5_encrypted.rar"); },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"is encrypted"_s, u"nothing was restored"_s}},
-        {"RarArchiveWithEncryptedNamesAtReturn", [](Scene& s) { ArchiveFrom(s, "rar4_encrypted_filenames.rar"); },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"is encrypted"_s, u"nothing was restored"_s}},
-        {"MalformedArchiveAtReturn", [](Scene& s) { ArchiveFrom(s, "rar5_bad_tables.rar"); },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"damaged"_s}},
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"evil"_s}},
+        {"EncryptedRar5ArchiveAtReturn",
+         [](Scene& s) { ArchiveFrom(s, "rar5_encrypted.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"is encrypted"_s, u"nothing was restored"_s}},
+        {"RarArchiveWithEncryptedNamesAtReturn",
+         [](Scene& s) { ArchiveFrom(s, "rar4_encrypted_filenames.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"is encrypted"_s, u"nothing was restored"_s}},
+        {"MalformedArchiveAtReturn",
+         [](Scene& s) { ArchiveFrom(s, "rar5_bad_tables.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"damaged"_s}},
         {"ZipBombAtReturn",
          [](Scene& s) {
              BackedUpThenDeleted(s);
              WriteZip(s.tree.Path(u"home/back/Calc.rsis"_s), {{"SYS/bin/Calcsoft.exe", std::string(kBombSize, '\0')}});
          },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"unpacks to more than"_s, u"nothing was restored"_s}},
-        {"ArchiveThatLoopsTheDecoderAtReturn", [](Scene& s) { ArchiveFrom(s, "rar_unbound_staticdata.rar"); },
-         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s}, 1, {u"no progress for 2 seconds"_s, u"nothing was restored"_s}},
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"unpacks to more than"_s, u"nothing was restored"_s}},
+        {"ArchiveThatLoopsTheDecoderAtReturn",
+         [](Scene& s) { ArchiveFrom(s, "rar_unbound_staticdata.rar"); },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"no progress for 2 seconds"_s, u"nothing was restored"_s}},
     };
     return rows;
 }
@@ -474,7 +595,8 @@ TEST_P(HostileTest, ClearErrorNothingLostNothingOutsideChanged) {
 
     EXPECT_EQ(run.status, row.status) << run.err.toStdString();
     for (const QString& message : row.messages)
-        EXPECT_TRUE(run.err.contains(message)) << "\"" << message.toStdString() << "\" not in: " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(message))
+            << "\"" << message.toStdString() << "\" not in: " << run.err.toStdString();
     EXPECT_EQ(Take(scene.out), outside) << "something outside the firmware changed";
     EXPECT_EQ(Take(scene.home + u"/SISDel"_s), lists) << "the shipped lists changed";
     const Snapshot after = Take(scene.fw);
@@ -556,8 +678,9 @@ TEST(HangingArchiverTest, CtrlCStopsItAndLeavesTheFirmwareAndNoArchive) {
     QTextStream outStream(&out);
     QTextStream errStream(&err);
     const auto start = std::chrono::steady_clock::now();
-    const int status = RunCli({u"--home"_s, scene.home, u"backup"_s, scene.fw, u"--apps"_s, u"calc"_s}, outStream,
-                              errStream, ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)), CliTerminal{false, 80, &interrupt});
+    const int status =
+        RunCli({u"--home"_s, scene.home, u"backup"_s, scene.fw, u"--apps"_s, u"calc"_s}, outStream, errStream,
+               ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)), CliTerminal{false, 80, &interrupt});
     press.join();
     errStream.flush();
     EXPECT_EQ(status, kExitCancelled) << err.toStdString();
@@ -638,9 +761,11 @@ TEST(KilledRunTest, BackupAndReturnKilledMidwayLoseNothingAndTheNextRunsAreWhole
 // encodings: reading never fails, a value that is no value of its key takes
 // the default, and no text grows past the reader's limit.
 TEST(HostileSettingsTest, BrokenHugeAndMisencodedFilesGiveDefaultsOrBoundedValues) {
-    const QByteArray huge = "[KVL-config]\r\nFW_Path=" + QByteArray(10 * 1024 * 1024, 'p') + "\r\nWidth=" +
-                            QByteArray(100000, '9') + "\r\n[Msg]\r\nMsg_Done=" + QByteArray(5 * 1024 * 1024, 'd') + "\r\n";
-    static const char kBroken[] = "[KVL-config\r\nWidth\r\n=5\r\n[Msg]]\r\nMsg_Done==\r\n\r\n[\r\n]\r\n\0[KVL-config]\r\nLang=2\r\n";
+    const QByteArray huge = "[KVL-config]\r\nFW_Path=" + QByteArray(10 * 1024 * 1024, 'p') +
+                            "\r\nWidth=" + QByteArray(100000, '9') +
+                            "\r\n[Msg]\r\nMsg_Done=" + QByteArray(5 * 1024 * 1024, 'd') + "\r\n";
+    static const char kBroken[] =
+        "[KVL-config\r\nWidth\r\n=5\r\n[Msg]]\r\nMsg_Done==\r\n\r\n[\r\n]\r\n\0[KVL-config]\r\nLang=2\r\n";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -665,7 +790,8 @@ TEST(HostileSettingsTest, BrokenHugeAndMisencodedFilesGiveDefaultsOrBoundedValue
         }
         const HeldTexts held = ReadHeldTexts(file);
         HeldTexts walked;
-        WalkLanguagePass(file, walked, [](const LanguageRead&, const QString& value) { EXPECT_LE(value.size(), 2047); });
+        WalkLanguagePass(file, walked,
+                         [](const LanguageRead&, const QString& value) { EXPECT_LE(value.size(), 2047); });
         EXPECT_LE(held.done.size(), 2047);
         EXPECT_FALSE(held.done.isEmpty());
     }

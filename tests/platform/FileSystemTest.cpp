@@ -29,10 +29,8 @@ TEST(RealFileSystemTest, TellsMissingFromEveryOtherFailure) {
         EntryType type;
         qint64 size;
     } stats[] = {
-        {"dir/file.bin", EntryType::File, 5},
-        {"dir", EntryType::Directory, 0},
-        {"dangling", EntryType::Symlink, 0},
-        {"no-such", EntryType::Missing, 0},
+        {"dir/file.bin", EntryType::File, 5},          {"dir", EntryType::Directory, 0},
+        {"dangling", EntryType::Symlink, 0},           {"no-such", EntryType::Missing, 0},
         {"dir/file.bin/below", EntryType::Missing, 0},  // ENOTDIR is missing too
     };
     for (const auto& c : stats) {
@@ -147,8 +145,9 @@ TEST(RealFileSystemTest, SortedListingComparesUpperCasedCodeUnits) {
     std::error_code error;
     for (const DirEntry& entry : SortedListing(disk, tree.Root(), error)) names.append(entry.name);
     EXPECT_FALSE(error);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("ab"), QStringLiteral("a_b"),
-                                  QStringLiteral("b"), QStringLiteral("_x"), QStringLiteral("ёж"), QStringLiteral("яма")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("ab"), QStringLiteral("a_b"),
+                           QStringLiteral("b"), QStringLiteral("_x"), QStringLiteral("ёж"), QStringLiteral("яма")}));
 }
 
 TEST(RealFileSystemTest, DeleteSilentlyRemovesTreesButNotWhatLinksPointTo) {

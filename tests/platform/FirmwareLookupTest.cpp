@@ -66,8 +66,10 @@ TEST_F(FirmwareLookupTest, ExactSpellingWinsWhenBothExist) {
     tree.Write(QStringLiteral("fw/data/Notes.txt"), "upper");
     tree.Write(QStringLiteral("fw/data/notes.txt"), "lower");
     FirmwareLookup lookup(disk);
-    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\data\\notes.txt"))->path, firmware + QStringLiteral("/data/notes.txt"));
-    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\data\\Notes.txt"))->path, firmware + QStringLiteral("/data/Notes.txt"));
+    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\data\\notes.txt"))->path,
+              firmware + QStringLiteral("/data/notes.txt"));
+    EXPECT_EQ(lookup.Resolve(firmware, QStringLiteral("\\data\\Notes.txt"))->path,
+              firmware + QStringLiteral("/data/Notes.txt"));
 }
 
 TEST_F(FirmwareLookupTest, NamesMatchAsTheFirmwareFileSystemsCompareThem) {
@@ -118,7 +120,8 @@ TEST_F(FirmwareLookupTest, JoinsLinesAsTextAndTakesATrailingSeparatorForAFolder)
     // No leading backslash: "fw" + "sys\bin\calc.exe" lies beside the
     // firmware folder, so it leads out, as does the empty language line.
     for (const char16_t* line : {u"sys\\bin\\calc.exe", u".r01", u"SYS/bin/calc.exe"})
-        EXPECT_FALSE(lookup.Resolve(firmware, QString::fromUtf16(line)).has_value()) << QString::fromUtf16(line).toStdString();
+        EXPECT_FALSE(lookup.Resolve(firmware, QString::fromUtf16(line)).has_value())
+            << QString::fromUtf16(line).toStdString();
     // A firmware folder given with its separator joins such a line inside.
     EXPECT_TRUE(lookup.IsPresent(firmware + u'/', QStringLiteral("sys\\bin\\calc.exe")));
 
@@ -133,19 +136,21 @@ TEST_F(FirmwareLookupTest, PresentMeansAnExistingRegularFile) {
     FirmwareLookup lookup(disk);
     EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.exe")));
     EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin")));  // a folder
-    EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("")));           // the firmware folder itself
+    EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("")));            // the firmware folder itself
     EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\nothing")));
     EXPECT_FALSE(lookup.IsPresent(QString(), QStringLiteral("\\sys\\bin\\calc.exe")));  // no firmware folder
 }
 
 TEST_F(FirmwareLookupTest, NeverLeavesTheFirmwareFolder) {
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("fw/escape"))));
-    ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside/secret.txt")), tree.Path(QStringLiteral("fw/secret-link"))));
+    ASSERT_TRUE(
+        QFile::link(tree.Path(QStringLiteral("outside/secret.txt")), tree.Path(QStringLiteral("fw/secret-link"))));
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("fw/SYS")), tree.Path(QStringLiteral("fw/inner"))));
     FirmwareLookup lookup(disk);
     for (const char16_t* line : {u"\\..\\outside\\secret.txt", u"\\sys\\..\\..\\outside\\secret.txt",
                                  u"\\escape\\secret.txt", u"\\ESCAPE\\secret.txt", u"\\secret-link"}) {
-        EXPECT_FALSE(lookup.Resolve(firmware, QString::fromUtf16(line)).has_value()) << QString::fromUtf16(line).toStdString();
+        EXPECT_FALSE(lookup.Resolve(firmware, QString::fromUtf16(line)).has_value())
+            << QString::fromUtf16(line).toStdString();
     }
     // A link that stays inside the firmware is followed.
     EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\inner\\bin\\calc.exe")));
@@ -172,7 +177,7 @@ TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
         EXPECT_TRUE(lookup.IsPresent(firmware, QStringLiteral("\\SYS\\bin\\calc.exe")));
         EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.r%1").arg(i)));
     }
-    EXPECT_EQ(counting.Calls(FsCall::List), 3);  // fw, fw/SYS, fw/SYS/bin
+    EXPECT_EQ(counting.Calls(FsCall::List), 3);    // fw, fw/SYS, fw/SYS/bin
     EXPECT_LE(counting.Calls(FsCall::Stat), 100);  // at most the one try of the exact spelling per probe
 
     const QString path = lookup.Resolve(firmware, QStringLiteral("\\sys\\bin\\calc.exe"))->path;
@@ -204,7 +209,8 @@ TEST_F(FirmwareLookupTest, ListsEachFolderOnceAndStaysTrueAfterChanges) {
 
 TEST_F(FirmwareLookupTest, AFolderThatCannotBeReadIsNeverTakenForMissing) {
     const QString bin = firmware + QStringLiteral("/SYS/bin");
-    const QString denied = QStringLiteral(": ") + QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message());
+    const QString denied =
+        QStringLiteral(": ") + QString::fromLocal8Bit(std::make_error_code(std::errc::permission_denied).message());
     struct Case {
         const char16_t* line;
         bool failed;
@@ -223,12 +229,14 @@ TEST_F(FirmwareLookupTest, AFolderThatCannotBeReadIsNeverTakenForMissing) {
         const auto resolved = lookup.Resolve(firmware, QString::fromUtf16(c.line));
         ASSERT_TRUE(resolved.has_value());
         EXPECT_EQ(resolved->Failed(), c.failed) << QString::fromUtf16(c.line).toStdString();
-        if (c.failed) EXPECT_EQ(resolved->FailureText(), bin + denied);
-        else EXPECT_EQ(resolved->type, c.type) << QString::fromUtf16(c.line).toStdString();
+        if (c.failed)
+            EXPECT_EQ(resolved->FailureText(), bin + denied);
+        else
+            EXPECT_EQ(resolved->type, c.type) << QString::fromUtf16(c.line).toStdString();
     }
     EXPECT_FALSE(lookup.IsPresent(firmware, QStringLiteral("\\sys\\bin\\calc.exe")));
     EXPECT_EQ(lookup.Unreadable(), QStringList{bin + denied});  // once, however often met
-    EXPECT_EQ(listless.Calls(FsCall::List), 3);  // fw, fw/SYS, and fw/SYS/bin tried once
+    EXPECT_EQ(listless.Calls(FsCall::List), 3);                 // fw, fw/SYS, and fw/SYS/bin tried once
 
     // A listing cut short by an I/O error is no complete listing.
     FaultyFileSystem cut(disk);

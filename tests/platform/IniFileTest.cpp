@@ -106,7 +106,8 @@ TEST_F(IniFileTest, EmptyValueIsNotTheDefaultButMissingFileIs) {
 TEST_F(IniFileTest, ValuesAreCutAt2047Characters) {
     const QString exact(2047, u'e');
     const QString longer = QString(2047, u'l') + u"XYZ"_s;
-    const IniFile ini = Make(u"[S]\nExact="_s + exact + u"\nLonger="_s + longer + u"\nQuoted=\""_s + longer + u"\"\n"_s);
+    const IniFile ini =
+        Make(u"[S]\nExact="_s + exact + u"\nLonger="_s + longer + u"\nQuoted=\""_s + longer + u"\"\n"_s);
     EXPECT_EQ(ini.ReadString(u"S"_s, u"Exact"_s, {}), exact);
     EXPECT_EQ(ini.ReadString(u"S"_s, u"Longer"_s, {}), QString(2047, u'l'));
     EXPECT_EQ(ini.ReadString(u"S"_s, u"Quoted"_s, {}), QString(2047, u'l'));
@@ -158,9 +159,8 @@ TEST_F(IniFileTest, ReadsIntegersAndBooleans) {
         bool ifDefaultFalse;
         bool ifDefaultTrue;
     } booleans[] = {
-        {u"Two"_s, true, true},       {u"One"_s, true, true},    {u"Minus"_s, true, true},
-        {u"Zero"_s, false, false},    {u"Word"_s, false, true},  {u"Empty"_s, false, true},
-        {u"Absent"_s, false, true},
+        {u"Two"_s, true, true},   {u"One"_s, true, true},    {u"Minus"_s, true, true},   {u"Zero"_s, false, false},
+        {u"Word"_s, false, true}, {u"Empty"_s, false, true}, {u"Absent"_s, false, true},
     };
     for (const auto& b : booleans) {
         EXPECT_EQ(ini.ReadBool(u"Flags"_s, b.key, false), b.ifDefaultFalse) << b.key.toStdString();
@@ -198,18 +198,19 @@ TEST_F(IniFileTest, WriteReplacesOneValueAndKeepsEveryOtherLine) {
     ini.WriteInteger(u"Panel7"_s, u"Width"_s, 184);           // new section: at the end
     ini.WriteBool(u"Form3"_s, u"Height"_s, false);
 
-    EXPECT_EQ(ReadBytes(path), QByteArray("; settings\r\n"
-                                          "[KVL-config]\r\n"
-                                          "FW_Path=D:\\\xD0\x9F\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0\r\n"
-                                          "Lang=-1\r\n"
-                                          "; trailing comment\r\n"
-                                          "Delete empty=1\r\n"
-                                          "\r\n"
-                                          "[Form3]\r\n"
-                                          "Height=0\r\n"
-                                          "\r\n"
-                                          "[Panel7]\r\n"
-                                          "Width=184\r\n"));
+    EXPECT_EQ(ReadBytes(path),
+              QByteArray("; settings\r\n"
+                         "[KVL-config]\r\n"
+                         "FW_Path=D:\\\xD0\x9F\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0\r\n"
+                         "Lang=-1\r\n"
+                         "; trailing comment\r\n"
+                         "Delete empty=1\r\n"
+                         "\r\n"
+                         "[Form3]\r\n"
+                         "Height=0\r\n"
+                         "\r\n"
+                         "[Panel7]\r\n"
+                         "Width=184\r\n"));
 
     // The same object and a fresh one both see the written values.
     for (const IniFile& reader : {ini, IniFile(path)}) {

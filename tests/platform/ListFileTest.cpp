@@ -36,9 +36,10 @@ TEST(DecodeListText, EveryEncodingGivesTheSameLines) {
     const QString text = kFirst + u"\r\n"_s + kSecond + u"\r\n"_s;
     // Windows-1251 written out byte by byte, so the table under test does
     // not also produce the expectation.
-    const QByteArray cp1251 = QByteArray("\\system\\apps\\\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5\r\n"
-                                         "\xA8\xEB\xEA\xE0 \xB9"
-                                         "5 \xAB\xE4\xE0\xBB\r\n");
+    const QByteArray cp1251 = QByteArray(
+        "\\system\\apps\\\xCF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xE5\r\n"
+        "\xA8\xEB\xEA\xE0 \xB9"
+        "5 \xAB\xE4\xE0\xBB\r\n");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -63,14 +64,10 @@ TEST(DecodeListText, InvalidUtf8FallsBackToWindows1251) {
         QByteArray bytes;
         QString expected;
     } cases[] = {
-        {"overlong slash", "a\xC0\xAF", u"aАЇ"_s},
-        {"overlong three-byte", "\xE0\x80\xAF", u"аЂЇ"_s},
-        {"surrogate", "\xED\xA0\x80", u"н\u00A0Ђ"_s},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", u"ф\u0452ЂЂ"_s},
-        {"truncated at end", "ok\xD0", u"okР"_s},
-        {"truncated before ASCII", "\xE2\x82x", u"в\u201Ax"_s},
-        {"stray continuation", "x\x80y", u"xЂy"_s},
-        {"unassigned byte 0x98", "\x98", u"\u0098"_s},
+        {"overlong slash", "a\xC0\xAF", u"aАЇ"_s},    {"overlong three-byte", "\xE0\x80\xAF", u"аЂЇ"_s},
+        {"surrogate", "\xED\xA0\x80", u"н\u00A0Ђ"_s}, {"above U+10FFFF", "\xF4\x90\x80\x80", u"ф\u0452ЂЂ"_s},
+        {"truncated at end", "ok\xD0", u"okР"_s},     {"truncated before ASCII", "\xE2\x82x", u"в\u201Ax"_s},
+        {"stray continuation", "x\x80y", u"xЂy"_s},   {"unassigned byte 0x98", "\x98", u"\u0098"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeListText(c.bytes), c.expected) << c.name << ": " << DecodeListText(c.bytes).toStdString();
@@ -86,9 +83,15 @@ TEST(DecodeListText, NulEndsTheText) {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF" "a\r\nb\0c\r\nd", 12)},
-        {"UTF-16 LE", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\0\0c\0", 14)},
-        {"UTF-16 BE", QByteArray("\xFE\xFF" "\0a\0\r\0\n\0b\0\0\0c", 14)},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF"
+                                       "a\r\nb\0c\r\nd",
+                                       12)},
+        {"UTF-16 LE", QByteArray("\xFF\xFE"
+                                 "a\0\r\0\n\0b\0\0\0c\0",
+                                 14)},
+        {"UTF-16 BE", QByteArray("\xFE\xFF"
+                                 "\0a\0\r\0\n\0b\0\0\0c",
+                                 14)},
         // Junk after the NUL must not decide the encoding of what comes before.
         {"UTF-8 then junk", QByteArray("a\r\nb\0\xFF", 6)},
     };
@@ -101,12 +104,21 @@ TEST(DecodeListText, NulEndsTheText) {
 }
 
 TEST(DecodeListText, MarkIsDroppedAndOddUtf16ByteIgnored) {
-    EXPECT_EQ(DecodeListText(QByteArray("\xFF\xFE" "a\0b", 5)), u"a"_s);
-    EXPECT_EQ(DecodeListText(QByteArray("\xFE\xFF" "\0a\0", 5)), u"a"_s);
+    EXPECT_EQ(DecodeListText(QByteArray("\xFF\xFE"
+                                        "a\0b",
+                                        5)),
+              u"a"_s);
+    EXPECT_EQ(DecodeListText(QByteArray("\xFE\xFF"
+                                        "\0a\0",
+                                        5)),
+              u"a"_s);
     EXPECT_EQ(DecodeListText(QByteArray("\xFF\xFE", 2)), QString());
     EXPECT_EQ(DecodeListText(QByteArray("\xEF\xBB\xBF", 3)), QString());
     // Only the first mark is a mark; a second one is text.
-    EXPECT_EQ(DecodeListText(QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6)), u"\uFEFFa"_s);
+    EXPECT_EQ(DecodeListText(QByteArray("\xFF\xFE\xFF\xFE"
+                                        "a\0",
+                                        6)),
+              u"\uFEFFa"_s);
     EXPECT_EQ(DecodeListText(QByteArray()), QString());
 }
 
@@ -178,8 +190,7 @@ TEST_F(ListFileTest, SaveWritesUtf8WithCrLfAfterEveryLine) {
 
 TEST_F(ListFileTest, NoLimitOnTheNumberOfLines) {
     QStringList lines;
-    for (int i = 0; i < 70000; ++i)
-        lines.append(u"\\line"_s + QString::number(i));
+    for (int i = 0; i < 70000; ++i) lines.append(u"\\line"_s + QString::number(i));
     const QString path = PathOf(u"long.txt"_s);
     SaveListFile(path, lines);
     EXPECT_EQ(LoadListFile(path), lines);

@@ -6,7 +6,8 @@ namespace vestrane {
 namespace {
 
 TEST(PathTextTest, JoinsByConcatenationAndConvertsSeparatorsAtTheDisk) {
-    EXPECT_EQ(JoinListLine(QStringLiteral("/fw"), QStringLiteral("\\sys\\bin\\a.exe")), QStringLiteral("/fw\\sys\\bin\\a.exe"));
+    EXPECT_EQ(JoinListLine(QStringLiteral("/fw"), QStringLiteral("\\sys\\bin\\a.exe")),
+              QStringLiteral("/fw\\sys\\bin\\a.exe"));
     EXPECT_EQ(JoinListLine(QStringLiteral("/fw"), QString()), QStringLiteral("/fw"));
     EXPECT_EQ(ToNativePath(QStringLiteral("/fw\\sys\\bin\\a.exe")), QStringLiteral("/fw/sys/bin/a.exe"));
     EXPECT_EQ(DirectoryPart(QStringLiteral("\\sys\\bin\\a.exe")), QStringLiteral("\\sys\\bin"));

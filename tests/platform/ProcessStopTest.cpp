@@ -22,8 +22,9 @@ TEST(ProcessStopTest, AStopEndsTheProgramPolitelyThenByForce) {
         const ProcessResult result = RunAndWait(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"),
-             ignoresTerm ? QStringLiteral("trap '' TERM; : > partial; while :; do sleep 0.05; done")
-                         : QStringLiteral("trap 'rm -f partial; exit 3' TERM; : > partial; while :; do sleep 0.05; done")},
+             ignoresTerm
+                 ? QStringLiteral("trap '' TERM; : > partial; while :; do sleep 0.05; done")
+                 : QStringLiteral("trap 'rm -f partial; exit 3' TERM; : > partial; while :; do sleep 0.05; done")},
             tree.Root(),
             [&] {
                 // Stop once the program has begun its work.
@@ -43,8 +44,9 @@ TEST(ProcessStopTest, AStopEndsTheProgramPolitelyThenByForce) {
 TEST(ProcessStopTest, AProgramThatEndsOnItsOwnIsNotStopped) {
     TempTree tree;
     int asked = 0;
-    const ProcessResult result = RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3")},
-                                            tree.Root(), [&] { return ++asked, false; });
+    const ProcessResult result =
+        RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3")}, tree.Root(),
+                   [&] { return ++asked, false; });
     EXPECT_TRUE(result.Succeeded());
     EXPECT_FALSE(result.stopped);
     EXPECT_GE(asked, 1) << "asked while it ran";

@@ -120,8 +120,10 @@ TEST(RequireUsableFirmwareTest, RefusesFoldersInsideTempOrBackAndNamesNotValidIn
         {tree.Path(QStringLiteral("fw")) + QChar(QChar::ReplacementCharacter), true},
     };
     for (const auto& c : cases) {
-        if (c.refused) EXPECT_THROW(RequireUsableFirmware(program, c.firmware), Error) << c.firmware.toStdString();
-        else EXPECT_NO_THROW(RequireUsableFirmware(program, c.firmware)) << c.firmware.toStdString();
+        if (c.refused)
+            EXPECT_THROW(RequireUsableFirmware(program, c.firmware), Error) << c.firmware.toStdString();
+        else
+            EXPECT_NO_THROW(RequireUsableFirmware(program, c.firmware)) << c.firmware.toStdString();
     }
 }
 
@@ -143,7 +145,8 @@ TEST(WriteWholeFileTest, ALinkIsReplacedNeverWrittenThroughAndLongNamesFit) {
     EXPECT_TRUE(WriteWholeFile(tree.Path(QStringLiteral("dir/")) + longName, "x", reason)) << reason.toStdString();
     RealFileSystem disk;
     std::error_code error;
-    EXPECT_TRUE(disk.CopyFile(tree.Path(QStringLiteral("dir/")) + longName, tree.Path(QStringLiteral("dir/")) + QString(255, u'c'), error))
+    EXPECT_TRUE(disk.CopyFile(tree.Path(QStringLiteral("dir/")) + longName,
+                              tree.Path(QStringLiteral("dir/")) + QString(255, u'c'), error))
         << error.message();
     EXPECT_EQ(tree.Read(QStringLiteral("dir/") + QString(255, u'c')), QByteArray("x"));
     EXPECT_EQ(tree.Files().size(), 4);  // no temporary file left beside them
@@ -166,7 +169,8 @@ TEST(WriteWholeFileTest, TheSettingsFileReplacesALinkToo) {
     settings.WriteString(QStringLiteral("Main"), QStringLiteral("Path"), QStringLiteral("C:\\fw"));
     EXPECT_EQ(tree.Read(QStringLiteral("outside.ini")), QByteArray("[Other]\r\nKey=1\r\n"));
     EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("prog/config.ini"))).isSymLink());
-    EXPECT_EQ(IniFile(tree.Path(QStringLiteral("prog/config.ini"))).ReadString(QStringLiteral("Main"), QStringLiteral("Path"), {}),
+    EXPECT_EQ(IniFile(tree.Path(QStringLiteral("prog/config.ini")))
+                  .ReadString(QStringLiteral("Main"), QStringLiteral("Path"), {}),
               QStringLiteral("C:\\fw"));
 }
 

@@ -3,9 +3,7 @@
 namespace vestrane::test {
 namespace {
 
-bool Matches(const QString& path, const QString& pattern) {
-    return path == pattern || path.endsWith(u'/' + pattern);
-}
+bool Matches(const QString& path, const QString& pattern) { return path == pattern || path.endsWith(u'/' + pattern); }
 
 // Whether `path` lies inside a folder the pattern matches.
 bool LiesInside(const QString& path, const QString& pattern) {
@@ -39,8 +37,8 @@ FaultyFileSystem& FaultyFileSystem::Fail(FsCall call, const QString& pattern, st
 FaultyFileSystem& FaultyFileSystem::Lock(const QString& pattern, std::errc reason) {
     faults_.push_back({FsCall::List, pattern, reason, false});
     for (FsCall call : {FsCall::Stat, FsCall::CanonicalPath, FsCall::List, FsCall::RemoveFile, FsCall::RemoveDirectory,
-                        FsCall::RemoveTree, FsCall::MakePath, FsCall::CopyFile, FsCall::LinkOrCopyFile, FsCall::MoveFile,
-                        FsCall::ReadFile})
+                        FsCall::RemoveTree, FsCall::MakePath, FsCall::CopyFile, FsCall::LinkOrCopyFile,
+                        FsCall::MoveFile, FsCall::ReadFile})
         faults_.push_back({call, pattern, reason, true});
     return *this;
 }

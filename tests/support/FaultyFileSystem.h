@@ -13,7 +13,19 @@
 namespace vestrane::test {
 
 /// The calls of FileSystem, to choose which one fails or to count them.
-enum class FsCall { Stat, List, RemoveFile, RemoveDirectory, RemoveTree, MakePath, CopyFile, LinkOrCopyFile, MoveFile, CanonicalPath, ReadFile };
+enum class FsCall {
+    Stat,
+    List,
+    RemoveFile,
+    RemoveDirectory,
+    RemoveTree,
+    MakePath,
+    CopyFile,
+    LinkOrCopyFile,
+    MoveFile,
+    CanonicalPath,
+    ReadFile
+};
 
 /// The one fault-injecting file system of the tests: forwards to the disk
 /// (or another file system), fails chosen calls on chosen paths with a

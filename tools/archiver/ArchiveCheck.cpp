@@ -27,7 +27,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
-
 // libarchive does not compare a stored RAR 5 entry's data with the CRC-32
 // its header records, so the headers are walked here for those sums: name
 // -> CRC-32 of every file entry that records one and lies whole in this
@@ -85,8 +84,8 @@ std::map<std::string, std::uint32_t> Rar5Checksums(const std::filesystem::path& 
         if (type == 4) return {};  // encrypted headers: nothing to read here
         if (type == 2) {
             const std::uint64_t fileFlags = vint(at);
-            vint(at);  // unpacked size
-            vint(at);  // attributes
+            vint(at);                                 // unpacked size
+            vint(at);                                 // attributes
             if ((fileFlags & 0x0002U) != 0) u32(at);  // modification time
             const bool hasCrc = (fileFlags & 0x0004U) != 0;
             const std::uint32_t crc = hasCrc ? u32(at) : 0;
@@ -148,8 +147,10 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
             if (result.encrypted || archive_read_has_encrypted_entries(reader.get()) > 0 ||
                 why.find("ncrypt") != std::string::npos) {
                 result.encrypted = true;
-                result.Report(ExitCode::Fatal, archiveName + ": the archive is encrypted, and encrypted archives are "
-                                                             "not read (" + why + ")");
+                result.Report(ExitCode::Fatal, archiveName +
+                                                   ": the archive is encrypted, and encrypted archives are "
+                                                   "not read (" +
+                                                   why + ")");
             } else {
                 result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged after " +
                                                    std::to_string(entries) + " entries (" + why + ")");

@@ -15,9 +15,9 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 
 /// One file entry of an archive as it read back.
 struct CheckedEntry {
-    std::string name;      ///< as stored, "/" separators
-    std::int64_t size = 0; ///< bytes read
-    std::uint32_t crc = 0; ///< CRC-32 of the bytes read
+    std::string name;       ///< as stored, "/" separators
+    std::int64_t size = 0;  ///< bytes read
+    std::uint32_t crc = 0;  ///< CRC-32 of the bytes read
 };
 
 struct CheckResult : Result {

@@ -18,8 +18,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -42,20 +42,15 @@ ScopedUtf8Locale::~ScopedUtf8Locale() {
     ::freelocale(locale_);
 }
 
-
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
-std::string Quoted(const std::string& text) {
-    return '"' + text + '"';
-}
+std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
 int Severity(ExitCode code) {
     switch (code) {
@@ -99,7 +94,6 @@ private:
     int fd_ = -1;
 };
 
-
 struct WriteFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
@@ -108,7 +102,6 @@ struct EntryFree {
 };
 using WriteHandle = std::unique_ptr<archive, WriteFree>;
 using EntryHandle = std::unique_ptr<archive_entry, EntryFree>;
-
 
 const char* HardLinkTarget(archive_entry* entry) {
     if (const char* utf8 = archive_entry_hardlink_utf8(entry)) return utf8;
@@ -168,7 +161,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 struct SourceItem {
     std::string name;  // relative to the added folder, "/" separators
     fs::path path;
-    mode_t type = 0;   // S_IFREG, S_IFDIR or S_IFLNK
+    mode_t type = 0;  // S_IFREG, S_IFDIR or S_IFLNK
     std::string linkTarget;
 };
 
@@ -273,8 +266,7 @@ public:
         if (archive_write_set_format_zip(w) != ARCHIVE_OK ||
             archive_write_zip_set_compression_deflate(w) != ARCHIVE_OK ||
             archive_write_set_options(w, "zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
-            archive_write_set_bytes_in_last_block(w, 1) != ARCHIVE_OK ||
-            archive_write_open_fd(w, fd) != ARCHIVE_OK) {
+            archive_write_set_bytes_in_last_block(w, 1) != ARCHIVE_OK || archive_write_open_fd(w, fd) != ARCHIVE_OK) {
             Fail(archiveName_ + ": cannot start writing (" + ArchiveError(w) + ")");
         }
     }
@@ -472,8 +464,10 @@ public:
         std::string pattern = (archive.parent_path() / ".vestrane-rar-XXXXXX").string();
         const StopHeldBack held;
         fd_.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (fd_.Valid()) path_ = pattern;
-        else error_ = errno;
+        if (fd_.Valid())
+            path_ = pattern;
+        else
+            error_ = errno;
         NoteUnfinished(path_);
     }
     TempArchive(const TempArchive&) = delete;
@@ -509,17 +503,16 @@ void DeleteAdded(const std::vector<SourceItem>& added, std::vector<SourceItem> f
     for (const SourceItem& item : added) {
         if (item.type == S_IFDIR) continue;
         if (::unlink(item.path.c_str()) != 0 && errno != ENOENT) {
-            result.Report(ExitCode::Warning, item.path.string() + ": archived, but cannot be deleted (" +
-                                                 ErrnoText(errno) + ")");
+            result.Report(ExitCode::Warning,
+                          item.path.string() + ": archived, but cannot be deleted (" + ErrnoText(errno) + ")");
         }
     }
     // Children sort after their parents, so the reverse order empties bottom-up.
-    std::sort(folders.begin(), folders.end(),
-              [](const SourceItem& a, const SourceItem& b) { return a.name > b.name; });
+    std::sort(folders.begin(), folders.end(), [](const SourceItem& a, const SourceItem& b) { return a.name > b.name; });
     for (const SourceItem& folder : folders) {
         if (::rmdir(folder.path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {
-            result.Report(ExitCode::Warning, folder.path.string() + ": cannot delete the emptied folder (" +
-                                                 ErrnoText(errno) + ")");
+            result.Report(ExitCode::Warning,
+                          folder.path.string() + ": cannot delete the emptied folder (" + ErrnoText(errno) + ")");
         }
     }
 }
@@ -701,8 +694,8 @@ private:
                 ::unlinkat(folder.Get(), temp.c_str(), 0);
                 if (writeError == ENOSPC || writeError == EDQUOT) {
                     // Every later entry would fail the same way.
-                    result_.Report(ExitCode::Fatal, Quoted(name) + ": write error (" + ErrnoText(writeError) +
-                                                        "); extraction stopped");
+                    result_.Report(ExitCode::Fatal,
+                                   Quoted(name) + ": write error (" + ErrnoText(writeError) + "); extraction stopped");
                     return Outcome::Stop;
                 }
                 return Failed(name, "write error (" + ErrnoText(writeError) + ")");
@@ -729,9 +722,8 @@ private:
         const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
         if (!folder.Valid()) return Failed(name, error);
         std::string temp;
-        const bool made = CreateUnderTempName(temp, [&](const char* candidate) {
-            return ::symlinkat(target->c_str(), folder.Get(), candidate) == 0;
-        });
+        const bool made = CreateUnderTempName(
+            temp, [&](const char* candidate) { return ::symlinkat(target->c_str(), folder.Get(), candidate) == 0; });
         if (!made) return Failed(name, "cannot create the link (" + ErrnoText(errno) + ")");
         if (archive_entry_mtime_is_set(entry)) {
             const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, MtimeOf(entry)};
@@ -797,8 +789,7 @@ std::uint64_t UnpackLimit(std::uint64_t archiveSize) {
         const unsigned long long value = std::strtoull(text, &end, 10);
         if (end != text && *end == '\0') floor = value;
     }
-    const std::uint64_t scaled =
-        archiveSize > UINT64_MAX / kRatio ? UINT64_MAX : archiveSize * kRatio;
+    const std::uint64_t scaled = archiveSize > UINT64_MAX / kRatio ? UINT64_MAX : archiveSize * kRatio;
     return scaled > UINT64_MAX - floor ? UINT64_MAX : scaled + floor;
 }
 
@@ -869,8 +860,8 @@ Result AddToArchive(const fs::path& archive, const fs::path& folder, bool delete
 
     TempArchive temp(archivePath);
     if (!temp.Valid()) {
-        result.Report(ExitCode::Fatal, archiveName + ": cannot create a temporary file beside it (" +
-                                           ErrnoText(temp.Error()) + ")");
+        result.Report(ExitCode::Fatal,
+                      archiveName + ": cannot create a temporary file beside it (" + ErrnoText(temp.Error()) + ")");
         return result;
     }
     ZipWriter writer(temp.Fd(), archiveName, result);
@@ -921,8 +912,8 @@ Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
     // chose it); only what lies below it is guarded.
     UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.Valid()) {
-        result.Report(ExitCode::Fatal, destination.string() + ": cannot open the destination folder (" +
-                                           ErrnoText(errno) + ")");
+        result.Report(ExitCode::Fatal,
+                      destination.string() + ": cannot open the destination folder (" + ErrnoText(errno) + ")");
         return result;
     }
     Destination target(std::move(root), reader.get(), result);
@@ -944,9 +935,10 @@ Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
             const std::string why = ArchiveError(reader.get());
             const bool encrypted = someEncrypted || archive_read_has_encrypted_entries(reader.get()) > 0 ||
                                    why.find("ncrypt") != std::string::npos;
-            result.Report(ExitCode::Fatal, archiveName + (encrypted ? ": the archive is encrypted, and encrypted "
-                                                                      "archives are not extracted ("
-                                                                    : ": the archive is damaged (") +
+            result.Report(ExitCode::Fatal, archiveName +
+                                               (encrypted ? ": the archive is encrypted, and encrypted "
+                                                            "archives are not extracted ("
+                                                          : ": the archive is damaged (") +
                                                why + "); extraction stopped");
             break;
         }
@@ -956,8 +948,7 @@ Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
             // (libarchive 3.6 does on some damaged RAR 5 archives).
             const la_int64_t position = archive_filter_bytes(reader.get(), -1);
             if (position == lastWarningAt) {
-                result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" +
-                                                   ArchiveError(reader.get()) +
+                result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" + ArchiveError(reader.get()) +
                                                    "; the reader does not move on); extraction stopped");
                 break;
             }

@@ -13,11 +13,11 @@ namespace vestrane::archiver {
 /// Exit statuses of vestrane-rar, in the manner of RAR command-line archivers.
 enum class ExitCode : int {
     Success = 0,
-    Warning = 1,   ///< the command ran, but some items were refused or could not be handled
-    Fatal = 2,     ///< the command failed; for an add, the archive is as it was
-    Usage = 7,     ///< the command line is not one of the two accepted forms
-    NoFiles = 10,  ///< an add found nothing to add; no archive was written
-    Stopped = 255, ///< stopped on request (SIGTERM); for an add, the archive is as it was
+    Warning = 1,    ///< the command ran, but some items were refused or could not be handled
+    Fatal = 2,      ///< the command failed; for an add, the archive is as it was
+    Usage = 7,      ///< the command line is not one of the two accepted forms
+    NoFiles = 10,   ///< an add found nothing to add; no archive was written
+    Stopped = 255,  ///< stopped on request (SIGTERM); for an add, the archive is as it was
 };
 
 /// Makes SIGTERM remove the archive being written, if any, and end the
@@ -81,8 +81,7 @@ std::filesystem::path MaskFolder(std::string_view mask);
 /// under `folder` that became empty; `folder` itself stays. Files that cannot
 /// be opened are left out, reported and kept (Warning). Nothing to add:
 /// NoFiles, no archive written. The archive's folder must exist.
-Result AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                    bool deleteAdded);
+Result AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder, bool deleteAdded);
 
 /// Extracts every entry of `archive` (its own zip archives, RAR 4 and RAR 5,
 /// 7z, tar) under `destination`, created when missing, overwriting existing files

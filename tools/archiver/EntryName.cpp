@@ -144,8 +144,8 @@ CheckedName CheckEntryName(std::string_view name) {
     return result;
 }
 
-std::optional<std::string> CheckLinkTarget(const std::vector<std::string>& linkComponents,
-                                           std::string_view target, std::string& refusal) {
+std::optional<std::string> CheckLinkTarget(const std::vector<std::string>& linkComponents, std::string_view target,
+                                           std::string& refusal) {
     const std::string slashed = WithSlashes(target);
     if (slashed.empty()) {
         refusal = "link with an empty target";

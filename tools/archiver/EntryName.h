@@ -39,7 +39,7 @@ bool IsValidUtf8(std::string_view text);
 /// come first and do not climb above the extraction folder. A ".." after a
 /// name is refused because that name may itself be a link made by a later
 /// entry, which would move where the ".." lands.
-std::optional<std::string> CheckLinkTarget(const std::vector<std::string>& linkComponents,
-                                           std::string_view target, std::string& refusal);
+std::optional<std::string> CheckLinkTarget(const std::vector<std::string>& linkComponents, std::string_view target,
+                                           std::string& refusal);
 
 }  // namespace vestrane::archiver

@@ -132,7 +132,8 @@ Rar5Encryption ScanRar5Encryption(const std::filesystem::path& archive) {
                 HasEncryptionRecord(Reader(header.data() + extraStart, static_cast<size_t>(extraSize))))
                 found.files.insert(*name);
         }
-        if (dataSize > static_cast<uint64_t>(INT64_MAX) || !in.seekg(static_cast<std::streamoff>(dataSize), std::ios::cur))
+        if (dataSize > static_cast<uint64_t>(INT64_MAX) ||
+            !in.seekg(static_cast<std::streamoff>(dataSize), std::ios::cur))
             break;
     }
     return found;

@@ -108,7 +108,8 @@ int main(int argc, char* argv[]) {
     const QString size = args.value(4, QStringLiteral("normal"));
     const QString language = args.value(5, QStringLiteral("English"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(theme == QStringLiteral("dark") ? DarkPalette() : QApplication::style()->standardPalette());
+    QApplication::setPalette(theme == QStringLiteral("dark") ? DarkPalette()
+                                                             : QApplication::style()->standardPalette());
     if (size == QStringLiteral("large")) {
         QFont font = QApplication::font();
         font.setPixelSize(18);
