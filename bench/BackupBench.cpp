@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backup of every application of a generated firmware (20 languages)
 // against bsdtar packing the same files into the same format, in the same
 // run:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detection on a large synthetic firmware against the floor of one stat()
 // per path it tests, spelt as on disk.
 //

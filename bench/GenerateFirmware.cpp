@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vestrane-genfw: writes a large synthetic firmware folder for benchmarks.
 
 #include "FirmwareGenerator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vestrane-listfloor FIRMWARE LINES: the list-spelling floor as a whole
 // process, for timing beside vestrane-cli from outside. LINES holds list
 // lines ("\sys\bin\x.exe"), one a line, as the lists spell them. Prints the

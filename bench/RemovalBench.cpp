@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calculate and Delete (with empty-folder removal) on a large synthetic
 // firmware, each against a plain baseline run on the same paths:
 //   Calculate  a loop of ::stat over the paths spelt as on disk, summing

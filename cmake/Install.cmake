@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Launchers: bin/NAME is a relative link to the executable in the program
 # folder. The program finds its folder through the link, so a copy of the
 # whole prefix works anywhere.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack after installing into its staging folder, before packing:
 # lays the file that makes the installed program keep user data in the
 # user's home folders, and compresses the manual pages as Debian expects.

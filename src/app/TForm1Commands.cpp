@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the main window: Add, Clear, Calculate, Delete, Backup and
 // Return. Each reads the ticks and texts, runs its engine work through the
 // runner (off the GUI thread, behind the progress dialog) and shows its

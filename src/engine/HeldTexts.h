@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -16,11 +17,9 @@ struct HeldTexts {
     QString listEmpty = QStringLiteral("List to remove empty!");       // Msg/Msg_List_empty
     QString deleteSettingsWizard = QStringLiteral(
         "When you delete a \"Settings wizard\" will not tune e-mail. Still add to the list?");  // Msg/Msg_delete_Set_wiz
-    QString
-        deleteBrowser =
-            QStringLiteral(
-                "When you delete a \"Nokia Browser\" will not work \"OVI Maps\" and \"E-Mail\". Still add to the "
-                "list?");  // Msg/Msg_delete_Nokia_Browser
+    QString deleteBrowser = QStringLiteral(
+        "When you delete a \"Nokia Browser\" will not work \"OVI Maps\" and \"E-Mail\". Still add to the "
+        "list?");  // Msg/Msg_delete_Nokia_Browser
     QString deleteApplicationUpdate = QStringLiteral(
         "When you delete a \"Application Update\" will not tune e-mail. Still add to the list?");  // Msg/Msg_delete_App_upd
     QString willBeFreed = QStringLiteral("Will be freed:");                   // Lbl/Will be freed (second read)

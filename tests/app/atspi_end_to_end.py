@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real vestrane window from outside, as a screen reader user would:
 through the desktop's accessibility interface (AT-SPI). Finds every control by
 the name a screen reader announces, ticks two applications, presses Add,

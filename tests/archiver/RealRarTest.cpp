@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real RAR archives from libarchive's own test suite, through vestrane-rar x.
 // Each row says what kind of archive it is; each kind says what must hold.
 #include "ArchiverTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an archive, extracted into a folder inside a scratch folder:
 // no crash, and nothing lands outside the extraction folder: afterwards the
 // scratch folder holds only the archive, the extraction folder and an empty

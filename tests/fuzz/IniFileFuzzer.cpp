@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings or language file. Reading never fails and its
 // rules still hold: values are at most 2047 characters, names match without
 // regard to case, and writing one key gives that key the written value on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the lines of a scanned folder: splitting out the language
 // resources keeps every line exactly once, the others in their order, and
 // each language line cut to a prefix of its own that holds no ".r".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a list file: decoding never fails, and the lines it gives hold
 // no line end and no NUL (a NUL ends the text).
 #include "platform/ListFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any byte count and any decimal point: the text has three decimals and
 // either four significant digits in plain form (below 10,000 MB) or in
 // exponent form, and reads back to within rounding of the true figure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input and bad luck, one row each: hostile list files, firmware folders,
 // program folders, disks, archivers and archives. Each row runs one command
 // line of vestrane-cli on a copy of the sample firmware beside a folder that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete trusts the shipped lists, so every one of them must say where its
 // lines come from. This keeps data/SISDel/SOURCES.md and the list files in
 // step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveCheck.h"
 #include "Libarchive.h"
 #include "Rar5Headers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vestrane-rar: the archiver behind Backup and Return. It accepts exactly the
 // two command lines the program sends and nothing else.
 

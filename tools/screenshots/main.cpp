@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the six windows exactly as vestrane does, on a firmware folder, and
 // saves a PNG of each:
 // vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large] [LANGUAGE]
