@@ -120,6 +120,17 @@ const std::vector<CommandSpec>& Commands() {
          u"      scan FOLDER into the user list NAME in MyApp and its language list in\n"
          u"      MyApp/lang (not with --no-language-pack); print each file and its lines\n",
          false},
+        {QStringLiteral("packages"), Packages,
+         u"  packages FIRMWARE [--files NAME|UID | --as-list LISTNAME NAME|UID | --compare] [--json]\n"
+         u"      read the package stubs in FIRMWARE's \\system\\install and print each\n"
+         u"      package's UID, name, version, vendor, the files it names, how many are\n"
+         u"      present and the megabytes they take; stubs that cannot be read follow\n"
+         u"      on stderr (status 1). --files prints one package's files, one a line;\n"
+         u"      --as-list saves them as the user list LISTNAME (and its language list);\n"
+         u"      --compare names the catalogue applications and user lists sharing\n"
+         u"      files with each package: how many they cover, what they lack, and\n"
+         u"      their lines the package does not own. NAME is the package's English\n"
+         u"      name (any case), UID its hex UID such as 0x2002FFAC\n"},
         {QStringLiteral("user-lists"), UserLists,
          u"  user-lists [--json]\n"
          u"      print the names of the user lists in MyApp, in order\n"},
@@ -148,8 +159,8 @@ QString Usage() {
         "  --help      print this text, or with a command that command's\n"
         "\nexit status: 0 done, 1 failed (one line on stderr), 2 usage error,\n"
         "130 stopped by Ctrl+C\n"
-        "\nbackup, restore and create-list wait up to five seconds for another command\n"
-        "working in the same program folder, then give up.\n");
+        "\nbackup, restore, create-list and packages --as-list wait up to five seconds\n"
+        "for another command working in the same program folder, then give up.\n");
     return usage;
 }
 

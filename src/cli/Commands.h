@@ -19,5 +19,6 @@ int CreateList(CommandContext& context, const QStringList& arguments);
 int UserLists(CommandContext& context, const QStringList& arguments);
 int Sizes(CommandContext& context, const QStringList& arguments);
 int Verify(CommandContext& context, const QStringList& arguments);
+int Packages(CommandContext& context, const QStringList& arguments);
 
 }  // namespace vestrane::cli

@@ -158,6 +158,27 @@ QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem) {
     return {};
 }
 
+namespace {
+
+// Makes MyApp and MyApp/lang when missing, then writes the list and, with
+// `languagePack`, the language list, each whole or not at all.
+void WriteUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, bool languagePack,
+                   CreatedList& created) {
+    for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
+        const QString path = program.File(relative);
+        std::error_code error;
+        if (!fs.MakePath(path, error)) throw Error(QStringLiteral("Cannot create folder ") + FailureText(path, error));
+    }
+    SaveListFile(program.UserList(name), created.listLines);
+    created.listPath = program.UserList(name);
+    if (languagePack) {
+        SaveListFile(program.UserLanguageList(name), created.languageLines);
+        created.languagePath = program.UserLanguageList(name);
+    }
+}
+
+}  // namespace
+
 CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,
                            bool languagePack, const Work& work) {
     CreatedList created;
@@ -174,19 +195,28 @@ CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const Q
         // no trace in the program folder.
         created.listLines = ScanFolderTree(fs, folder, work, &created.skipped);
         if (languagePack) created.languageLines = RemoveDuplicateLines(SplitLanguageLines(created.listLines));
+        WriteUserList(fs, program, name, languagePack, created);
+    } catch (const Error& error) {
+        created.end.error = error.Message();
+    } catch (const std::exception& error) {
+        created.end.error = QString::fromLocal8Bit(error.what());
+    }
+    return created;
+}
 
-        for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
-            const QString path = program.File(relative);
-            std::error_code error;
-            if (!fs.MakePath(path, error))
-                throw Error(QStringLiteral("Cannot create folder ") + FailureText(path, error));
-        }
-        SaveListFile(program.UserList(name), created.listLines);
-        created.listPath = program.UserList(name);
-        if (languagePack) {
-            SaveListFile(program.UserLanguageList(name), created.languageLines);
-            created.languagePath = program.UserLanguageList(name);
-        }
+CreatedList SaveUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QStringList& lines,
+                         const QStringList& languageLines) {
+    CreatedList created;
+    if (name.isEmpty())
+        created.problem = CreateListProblem::NoName;
+    else if (CheckListName(name) != ListNameProblem::None)
+        created.problem = CreateListProblem::BadName;
+    if (created.problem != CreateListProblem::None) return created;
+
+    try {
+        created.listLines = RemoveDuplicateLines(lines);
+        created.languageLines = RemoveDuplicateLines(SplitLanguageLines(created.listLines) + languageLines);
+        WriteUserList(fs, program, name, true, created);
     } catch (const Error& error) {
         created.end.error = error.Message();
     } catch (const std::exception& error) {

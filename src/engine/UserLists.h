@@ -115,6 +115,15 @@ struct CreatedList {
 CreatedList CreateUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QString& folder,
                            bool languagePack, const Work& work = {});
 
+/// Saves `lines` (a package's files, say) as the user list `name`, as
+/// Create saves a scanned folder with its language pack: the name checked
+/// first (NoName, BadName), repeated lines dropped, the language resource
+/// lines split into the user language list, MyApp and MyApp/lang made when
+/// missing, each file written whole or not at all. `languageLines` join the
+/// language list after the lines split off.
+CreatedList SaveUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, const QStringList& lines,
+                         const QStringList& languageLines = {});
+
 /// The user list names: every entry of "MyApp" whose name ends in ".txt"
 /// without regard to case and is longer than that, of any type (a folder
 /// named "x.txt" counts too), without its last four characters, in the order

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/SisPackage.h"
+#include "engine/Work.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vestrane {
+
+class FirmwareLookup;
+class ProgramFolder;
+
+/// The folder of a firmware that holds its package stubs.
+inline constexpr QStringView kInstallFolderLine = u"\\system\\install";
+
+/// A package stub of a firmware and what its files take there.
+struct FirmwarePackage {
+    QString stub;        ///< native path of the stub file
+    SisPackage package;  ///< as the stub says
+    qint64 files = 0;    ///< distinct targets it names (equal in any letter case count once; a pattern once)
+    qint64 present = 0;  ///< the files the firmware holds of those, with every file a pattern matches
+    qint64 bytes = 0;    ///< what the present files take, as Calculate counts them
+};
+
+/// A stub that was not read, and why.
+struct PackageProblem {
+    QString stub;  ///< native path
+    QString reason;
+    bool oldFormat = false;  ///< a package from before Symbian 9: recognised and skipped, no failure
+
+    /// "<stub>: <reason>".
+    QString Text() const { return stub + QStringLiteral(": ") + reason; }
+};
+
+struct FirmwarePackages {
+    QString folder;                         ///< the stub folder as found on disk; empty when there is none
+    std::vector<FirmwarePackage> packages;  ///< in the folder's listing order (SortedListing)
+    std::vector<PackageProblem> problems;   ///< stubs not read, in the same order
+    /// "<path>: <reason>" for each place the lookup could not look at: the
+    /// present counts and sizes leave out what lies there.
+    QStringList unreadable;
+    WorkEnd end;  ///< the folder could not be listed, or cancelled
+
+    /// Whether every stub was read (old-format ones aside) and everything looked at.
+    bool Complete() const;
+};
+
+/// Reads every "*.sis" and "*.sisx" (any case) in the firmware's
+/// \system\install (found without regard to case, as every firmware path),
+/// then measures each package's files in the firmware. A stub that is
+/// malformed, larger than kMaxSisBytes, of the old format, a link leading
+/// out of the firmware or unreadable lands in `problems` with its reason;
+/// the others are read all the same. A firmware without the folder has no
+/// packages and no error. Reports one step per stub; a cancel stops before
+/// the next one.
+FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& firmware, const Work& work = {});
+
+/// The packages whose UID (text "0x2002FFAC", hex digits in any case) or
+/// English name (SisPackage::EnglishName, without regard to case) is `key`,
+/// in order.
+std::vector<const FirmwarePackage*> FindPackages(const std::vector<FirmwarePackage>& packages, const QString& key);
+
+/// A package's files as a user list holds them.
+struct PackageListLines {
+    QStringList lines;          ///< the files; a pattern replaced by the files it names in the firmware now
+    QStringList languageLines;  ///< "\resource\apps\photos" for a target "\resource\apps\photos.r*"
+    QStringList patterns;       ///< the targets with "*" or "?" that were replaced by what they name
+};
+
+/// Turns a package's targets into user list lines. A target ending in
+/// ".r*" stands for the resource in every language: it becomes a line of
+/// the language list, which follows the languages of whatever firmware the
+/// list is used on. Any other target with "*" or "?" (in the name only;
+/// "*" and "?" never cross a backslash, letters match in any case) is
+/// replaced by the files of `firmware` it matches now, none when nothing
+/// matches.
+PackageListLines ListLinesOf(FirmwareLookup& lookup, const QString& firmware, const SisPackage& package);
+
+/// How the lines of one catalogue application or user list meet the files
+/// of one package.
+struct ListOverlap {
+    QString list;           ///< catalogue list base name, or user list name
+    bool userList = false;  ///< which of the two
+    qint64 packageFiles = 0;
+    qint64 covered = 0;   ///< package files the list names
+    QStringList lacking;  ///< package files the list does not name, in package order
+    QStringList extra;    ///< list lines the package does not own, in list order
+};
+
+struct PackageComparison {
+    const FirmwarePackage* package = nullptr;
+    std::vector<ListOverlap> lists;  ///< catalogue rows in table order, then user lists
+};
+
+/// For each package, every catalogue application and every user list of
+/// `userLists` that names at least one of its files: each list's lines as
+/// assembly reads them (its language variants for the languages present in
+/// the firmware), compared without regard to case; a package's pattern
+/// (see ListLinesOf) is covered by any line it matches and owns every such
+/// line. Packages no list meets
+/// are left out. Throws Error naming the file when a list cannot be read.
+std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
+                                               const QString& firmware, const std::vector<FirmwarePackage>& packages,
+                                               const QStringList& userLists);
+
+}  // namespace vestrane

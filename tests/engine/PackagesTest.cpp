@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/Packages.h"
+
+#include "engine/UserLists.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/ListFile.h"
+#include "platform/ProgramFolder.h"
+#include "support/SisBuilder.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vestrane {
+namespace {
+
+using test::TempTree;
+
+const QString kStubs = QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/sis-stubs/");
+
+QByteArray Stub(const QString& name) { return test::ReadBytes(kStubs + name); }
+
+class PackagesTest : public ::testing::Test {
+protected:
+    PackagesTest() : firmware(tree.Path(QStringLiteral("fw"))), lookup(fs) {}
+
+    FirmwarePackages Read() { return ReadFirmwarePackages(lookup, firmware); }
+
+    TempTree tree;
+    QString firmware;
+    RealFileSystem fs;
+    FirmwareLookup lookup;
+};
+
+TEST_F(PackagesTest, StubsAreFoundInAnyCaseReadAndMeasuredWhileBadOnesAreNamed) {
+    // The folder spelt as an unpacker left it; the files of the package in
+    // other cases than its stub names them.
+    tree.Write(QStringLiteral("fw/System/Install/photos_stub.sis"), Stub(QStringLiteral("photos_stub.sis")));
+    tree.Write(QStringLiteral("fw/System/Install/contacts_stub.SISX"), Stub(QStringLiteral("contacts_stub.sis")));
+    tree.Write(QStringLiteral("fw/System/Install/broken.sis"), Stub(QStringLiteral("calendar_stub.sis")).left(40));
+    tree.Write(QStringLiteral("fw/System/Install/old.SIS"),
+               test::sis::U32(0x10001234) + test::sis::U32(0x1000006D) + test::sis::U32(0x10000419) +
+                   QByteArray(20, 'x'));
+    tree.Write(QStringLiteral("fw/System/Install/readme.txt"), "not a stub");
+    tree.MakeDir(QStringLiteral("fw/System/Install/folder.sis"));
+    tree.Write(QStringLiteral("fw/SYS/BIN/photos.exe"), QByteArray(1000, 'p'));
+    tree.Write(QStringLiteral("fw/SYS/BIN/GLXCOMMON.dll"), QByteArray(500, 'g'));
+    tree.Write(QStringLiteral("fw/SYS/BIN/glxlistmodel.dll"), QByteArray(24, 'l'));
+
+    const FirmwarePackages read = Read();
+    EXPECT_TRUE(read.end.Completed()) << read.end.error.toStdString();
+    EXPECT_EQ(read.folder, tree.Path(QStringLiteral("fw/System/Install")));
+    ASSERT_EQ(read.packages.size(), 2u);
+    // Listing order: by upper-cased name.
+    EXPECT_EQ(read.packages[0].package.EnglishName(), QStringLiteral("Contacts"));
+    const FirmwarePackage& photos = read.packages[1];
+    EXPECT_EQ(photos.stub, tree.Path(QStringLiteral("fw/System/Install/photos_stub.sis")));
+    EXPECT_EQ(photos.package.lines.size(), 57);
+    EXPECT_EQ(photos.files, 56);  // glxlistmodel.dll is named twice: measured once
+    EXPECT_EQ(photos.present, 3);
+    EXPECT_EQ(photos.bytes, 1524);
+
+    ASSERT_EQ(read.problems.size(), 2u);
+    EXPECT_EQ(read.problems[0].Text(),
+              tree.Path(QStringLiteral("fw/System/Install/broken.sis")) +
+                  QStringLiteral(": SISController: length 312 runs past the end of its field (32 bytes left)"));
+    EXPECT_FALSE(read.problems[0].oldFormat);
+    EXPECT_EQ(read.problems[1].stub, tree.Path(QStringLiteral("fw/System/Install/old.SIS")));
+    EXPECT_TRUE(read.problems[1].oldFormat);
+    EXPECT_FALSE(read.Complete());
+
+    QFile::remove(tree.Path(QStringLiteral("fw/System/Install/broken.sis")));
+    FirmwareLookup fresh(fs);
+    EXPECT_TRUE(ReadFirmwarePackages(fresh, firmware).Complete());  // an old-format stub is no failure
+}
+
+TEST_F(PackagesTest, AFirmwareWithoutTheFolderHasNoPackagesAndNoError) {
+    tree.Write(QStringLiteral("fw/sys/bin/a.exe"));
+    const FirmwarePackages read = Read();
+    EXPECT_TRUE(read.Complete());
+    EXPECT_TRUE(read.folder.isEmpty());
+    EXPECT_TRUE(read.packages.empty());
+}
+
+TEST_F(PackagesTest, AnOversizedStubIsRefusedUnread) {
+    QFile file(tree.Path(QStringLiteral("fw/system/install/huge.sis")));
+    tree.MakeDir(QStringLiteral("fw/system/install"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxSisBytes + 1));  // sparse: nothing is written
+    file.close();
+    const FirmwarePackages read = Read();
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0].reason, QStringLiteral("16777217 bytes, more than a package stub may take (16777216)"));
+}
+
+TEST_F(PackagesTest, APackageIsFoundByUidOrEnglishNameInAnyCase) {
+    tree.Write(QStringLiteral("fw/system/install/photos_stub.sis"), Stub(QStringLiteral("photos_stub.sis")));
+    tree.Write(QStringLiteral("fw/system/install/satserver_stub.sis"), Stub(QStringLiteral("satserver_stub.sis")));
+    const FirmwarePackages read = Read();
+    ASSERT_EQ(read.packages.size(), 2u);
+    const struct {
+        const char* key;
+        qsizetype found;
+    } cases[] = {{"0x20000A14", 1}, {"0x20000a14", 1}, {"0X20000A14", 1}, {"PHOTOS", 1},
+                 {"photo", 0},      {"20000A14", 0},   {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto found = FindPackages(read.packages, QString::fromLatin1(c.key));
+        ASSERT_EQ(static_cast<qsizetype>(found.size()), c.found);
+        if (c.found == 1) {
+            EXPECT_EQ(found.front()->package.uid, 0x20000A14u);
+        }
+    }
+}
+
+TEST_F(PackagesTest, CompareNamesTheListsThatShareFilesWithWhatEachLacksAndAdds) {
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    tree.WriteList(QStringLiteral("home/MyApp/mine.txt"),
+                   {QStringLiteral("\\SYS\\BIN\\PHOTOS.EXE"), QStringLiteral("\\sys\\bin\\other.dll"),
+                    QStringLiteral("\\sys\\bin\\photos.exe")});
+    tree.WriteList(QStringLiteral("home/MyApp/lang/mine.txt"), {QStringLiteral("\\resource\\apps\\photos")});
+    tree.WriteList(QStringLiteral("home/MyApp/unrelated.txt"), {QStringLiteral("\\sys\\bin\\nothing.exe")});
+    tree.Write(QStringLiteral("fw/resource/avkon.r01"));
+    test::sis::Package built;
+    built.names = {QStringLiteral("Small")};
+    built.files.targets = {QStringLiteral("z:\\sys\\bin\\photos.exe"), QStringLiteral("z:\\resource\\apps\\photos.r01"),
+                           QStringLiteral("z:\\sys\\bin\\glxcommon.dll")};
+    tree.Write(QStringLiteral("fw/system/install/small.sis"), test::sis::Controller(built));
+    const FirmwarePackages read = Read();
+    ASSERT_EQ(read.packages.size(), 1u);
+
+    const ProgramFolder program(tree.Path(QStringLiteral("home")));
+    const std::vector<PackageComparison> comparisons =
+        ComparePackages(program, lookup, firmware, read.packages,
+                        {QStringLiteral("mine"), QStringLiteral("unrelated")});
+    ASSERT_EQ(comparisons.size(), 1u);
+    ASSERT_EQ(comparisons[0].lists.size(), 2u);
+    // The catalogue's Gallery list names glxcommon.dll; many lines of its own.
+    const ListOverlap& gallery = comparisons[0].lists[0];
+    EXPECT_EQ(gallery.list, QStringLiteral("Gallery"));
+    EXPECT_FALSE(gallery.userList);
+    EXPECT_EQ(gallery.covered, 1);
+    EXPECT_EQ(gallery.lacking,
+              (QStringList{QStringLiteral("\\sys\\bin\\photos.exe"), QStringLiteral("\\resource\\apps\\photos.r01")}));
+    EXPECT_FALSE(gallery.extra.contains(QStringLiteral("\\sys\\bin\\glxcommon.dll")));
+    EXPECT_TRUE(gallery.extra.contains(QStringLiteral("\\sys\\bin\\glx.exe")));
+    // The user list: its language variant for the firmware's language
+    // counts; a repeated line is named once.
+    const ListOverlap& mine = comparisons[0].lists[1];
+    EXPECT_EQ(mine.list, QStringLiteral("mine"));
+    EXPECT_TRUE(mine.userList);
+    EXPECT_EQ(mine.packageFiles, 3);
+    EXPECT_EQ(mine.covered, 2);
+    EXPECT_EQ(mine.lacking, QStringList{QStringLiteral("\\sys\\bin\\glxcommon.dll")});
+    EXPECT_EQ(mine.extra, QStringList{QStringLiteral("\\sys\\bin\\other.dll")});
+}
+
+TEST_F(PackagesTest, PatternTargetsNameTheFirmwareFilesTheyMatch) {
+    // The contacts stub names "\resource\apps\phonebook.r*" (every language)
+    // and "\resource\qt\translations\contacts*.qm".
+    tree.Write(QStringLiteral("fw/system/install/contacts_stub.sis"), Stub(QStringLiteral("contacts_stub.sis")));
+    tree.Write(QStringLiteral("fw/Resource/Apps/PHONEBOOK.R01"), QByteArray(100, 'a'));
+    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.r159"), QByteArray(10, 'a'));
+    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.rsc"), QByteArray(1, 'a'));   // no language suffix
+    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.r01x"), QByteArray(1, 'a'));  // nor this
+    tree.Write(QStringLiteral("fw/resource/qt/translations/contacts_en.qm"), QByteArray(1000, 'q'));
+    tree.Write(QStringLiteral("fw/resource/qt/translations/Contacts.QM"), QByteArray(2000, 'q'));
+    tree.Write(QStringLiteral("fw/resource/qt/translations/contactsx.qmz"), QByteArray(1, 'q'));
+    tree.Write(QStringLiteral("fw/resource/qt/translations/sub/contacts.qm/x"), QByteArray(1, 'q'));
+
+    const FirmwarePackages read = Read();
+    ASSERT_EQ(read.packages.size(), 1u);
+    EXPECT_EQ(read.packages[0].files, 17);
+    EXPECT_EQ(read.packages[0].present, 4);
+    EXPECT_EQ(read.packages[0].bytes, 3110);
+
+    const PackageListLines lines = ListLinesOf(lookup, firmware, read.packages[0].package);
+    EXPECT_EQ(lines.languageLines, (QStringList{QStringLiteral("\\resource\\apps\\phonebookservices"),
+                                                QStringLiteral("\\resource\\apps\\phonebook")}));
+    EXPECT_EQ(lines.patterns, QStringList{QStringLiteral("\\resource\\qt\\translations\\contacts*.qm")});
+    EXPECT_EQ(lines.lines.filter(QStringLiteral("translations")),
+              (QStringList{QStringLiteral("\\resource\\qt\\translations\\Contacts.QM"),
+                           QStringLiteral("\\resource\\qt\\translations\\contacts_en.qm")}));
+    EXPECT_EQ(lines.lines.size(), 14 + 2);
+
+    // A list that names the language variants and one translation covers
+    // both language patterns and the translation pattern.
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    tree.WriteList(QStringLiteral("home/MyApp/book.txt"),
+                   {QStringLiteral("\\resource\\apps\\phonebook.r01"), QStringLiteral("\\resource\\apps\\phonebookservices.r16"),
+                    QStringLiteral("\\resource\\qt\\translations\\contacts_fi.qm"),
+                    QStringLiteral("\\resource\\apps\\phonebook.rsc")});
+    const auto comparisons = ComparePackages(ProgramFolder(tree.Path(QStringLiteral("home"))), lookup, firmware,
+                                             read.packages, {QStringLiteral("book")});
+    ASSERT_EQ(comparisons.size(), 1u);
+    const ListOverlap& book = comparisons[0].lists.back();
+    EXPECT_EQ(book.list, QStringLiteral("book"));
+    EXPECT_EQ(book.covered, 3);
+    EXPECT_EQ(book.extra, QStringList{QStringLiteral("\\resource\\apps\\phonebook.rsc")});
+}
+
+TEST(SaveUserListTest, APackageBecomesAListAndALanguageListWithoutRepeats) {
+    TempTree tree;
+    const ProgramFolder program(tree.Root());
+    RealFileSystem fs;
+    const QStringList lines{QStringLiteral("\\sys\\bin\\a.exe"), QStringLiteral("\\resource\\apps\\a.r01"),
+                            QStringLiteral("\\SYS\\BIN\\A.EXE"), QStringLiteral("\\resource\\apps\\a.r02"),
+                            QStringLiteral("\\resource\\apps\\a.rsc")};
+    const CreatedList created = SaveUserList(fs, program, QStringLiteral("Pack"), lines);
+    ASSERT_TRUE(created.end.Completed()) << created.end.error.toStdString();
+    EXPECT_EQ(LoadListFile(program.UserList(QStringLiteral("Pack"))),
+              (QStringList{QStringLiteral("\\sys\\bin\\a.exe"), QStringLiteral("\\resource\\apps\\a.rsc")}));
+    EXPECT_EQ(LoadListFile(program.UserLanguageList(QStringLiteral("Pack"))),
+              QStringList{QStringLiteral("\\resource\\apps\\a")});
+
+    for (const QString& bad : {QString(), QStringLiteral("a/b"), QStringLiteral("..")}) {
+        const CreatedList refused = SaveUserList(fs, program, bad, lines);
+        EXPECT_NE(refused.problem, CreateListProblem::None);
+        EXPECT_TRUE(refused.listPath.isEmpty());
+    }
+    EXPECT_EQ(FindUserLists(fs, program), QStringList{QStringLiteral("Pack")});
+}
+
+}  // namespace
+}  // namespace vestrane
