@@ -40,10 +40,11 @@ const FirmwarePackage& OnePackage(const FirmwarePackages& read, const QString& f
     const std::vector<const FirmwarePackage*> found = FindPackages(read.packages, key);
     if (found.size() == 1) return *found.front();
     if (found.empty()) {
-        QString message = QStringLiteral("no package \"%1\" in %2")
-                              .arg(key, QDir::toNativeSeparators(read.folder.isEmpty()
-                                                                     ? firmware + u'/' + QStringLiteral("system/install")
-                                                                     : read.folder));
+        QString message =
+            QStringLiteral("no package \"%1\" in %2")
+                .arg(key,
+                     QDir::toNativeSeparators(read.folder.isEmpty() ? firmware + u'/' + QStringLiteral("system/install")
+                                                                    : read.folder));
         const auto failed = std::count_if(read.problems.begin(), read.problems.end(),
                                           [](const PackageProblem& problem) { return !problem.oldFormat; });
         if (failed > 0) message += QStringLiteral(" (%1 stubs could not be read)").arg(failed);
@@ -138,7 +139,8 @@ int Packages(CommandContext& context, const QStringList& arguments) {
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
-    const FirmwarePackages read = ReadFirmwarePackages(lookup, firmware, context.WorkFor(QStringLiteral("packages"), true));
+    const FirmwarePackages read =
+        ReadFirmwarePackages(lookup, firmware, context.WorkFor(QStringLiteral("packages"), true));
     context.progress.Clear();
     if (read.end.cancelled) throw Cancelled{};
     if (!read.end.Completed()) throw Error(read.end.error);
@@ -163,7 +165,8 @@ int Packages(CommandContext& context, const QStringList& arguments) {
         if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
         if (!created.end.Completed()) throw Error(created.end.error);
         const auto count = [](qsizetype number) {
-            return QStringLiteral("%1 %2").arg(number).arg(number == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+            return QStringLiteral("%1 %2").arg(number).arg(number == 1 ? QStringLiteral("line")
+                                                                       : QStringLiteral("lines"));
         };
         for (const QString& pattern : lines.patterns)
             context.err << QStringLiteral("vestrane-cli: ") << pattern
@@ -176,9 +179,8 @@ int Packages(CommandContext& context, const QStringList& arguments) {
                                 {QStringLiteral("languageLines"), created.languageLines.size()}});
         } else {
             context.out << QDir::toNativeSeparators(created.listPath) << QStringLiteral(": ")
-                        << count(created.listLines.size()) << u'\n'
-                        << QDir::toNativeSeparators(*created.languagePath) << QStringLiteral(": ")
-                        << count(created.languageLines.size()) << u'\n';
+                        << count(created.listLines.size()) << u'\n' << QDir::toNativeSeparators(*created.languagePath)
+                        << QStringLiteral(": ") << count(created.languageLines.size()) << u'\n';
         }
         return kExitOk;
     }
@@ -193,8 +195,8 @@ int Packages(CommandContext& context, const QStringList& arguments) {
     // The stubs that were not read come after what was, one line each.
     bool failed = false;
     for (const PackageProblem& problem : read.problems) {
-        context.err << QStringLiteral("vestrane-cli: ") << QDir::toNativeSeparators(problem.stub) << QStringLiteral(": ")
-                    << problem.reason << u'\n';
+        context.err << QStringLiteral("vestrane-cli: ") << QDir::toNativeSeparators(problem.stub)
+                    << QStringLiteral(": ") << problem.reason << u'\n';
         failed = failed || !problem.oldFormat;
     }
     if (!read.unreadable.isEmpty()) {

@@ -70,8 +70,7 @@ public:
     }
 
     QByteArrayView Take(qsizetype count, const QString& where) {
-        if (count > Left())
-            Fail(where, QStringLiteral("needs %1 bytes where %2 are left").arg(count).arg(Left()));
+        if (count > Left()) Fail(where, QStringLiteral("needs %1 bytes where %2 are left").arg(count).arg(Left()));
         const QByteArrayView taken = data_.sliced(pos_, count);
         pos_ += count;
         return taken;
@@ -85,9 +84,8 @@ public:
         quint64 length = U32(where);
         if (length & 0x80000000u) length = (length & 0x7FFFFFFFu) | (quint64{U32(where)} << 31);
         if (length > static_cast<quint64>(Left()))
-            Fail(where, QStringLiteral("length %1 runs past the end of its field (%2 bytes left)")
-                            .arg(length)
-                            .arg(Left()));
+            Fail(where,
+                 QStringLiteral("length %1 runs past the end of its field (%2 bytes left)").arg(length).arg(Left()));
         const QByteArrayView body = Take(static_cast<qsizetype>(length), where);
         pos_ += std::min<qsizetype>(static_cast<qsizetype>((4 - length % 4) % 4), Left());
         return body;
@@ -121,8 +119,7 @@ std::vector<QByteArrayView> ArrayElements(QByteArrayView array, quint32 elementT
     std::vector<QByteArrayView> elements;
     if (cursor.AtEnd()) return elements;
     if (type != elementType)
-        Cursor::Fail(where,
-                     QStringLiteral("expected elements of type %1, found type %2").arg(elementType).arg(type));
+        Cursor::Fail(where, QStringLiteral("expected elements of type %1, found type %2").arg(elementType).arg(type));
     for (int index = 0; !cursor.AtEnd(); ++index)
         elements.push_back(cursor.Body(where + u'[' + QString::number(index) + u']'));
     return elements;
@@ -131,8 +128,7 @@ std::vector<QByteArrayView> ArrayElements(QByteArrayView array, quint32 elementT
 QString Utf16Text(QByteArrayView data, const QString& where) {
     if (data.size() % 2 != 0) Cursor::Fail(where, QStringLiteral("odd length %1 for UTF-16 text").arg(data.size()));
     QString text(data.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(qFromLittleEndian<quint16>(data.data() + 2 * i));
+    for (qsizetype i = 0; i < text.size(); ++i) text[i] = QChar(qFromLittleEndian<quint16>(data.data() + 2 * i));
     return text;
 }
 
@@ -207,8 +203,8 @@ private:
         QList<int> languages;
         const QString where = cursor.Child(QStringLiteral("Languages"));
         int index = 0;
-        for (const QByteArrayView element : ArrayElements(cursor.Expect(kArray, QStringLiteral("Languages")),
-                                                          kLanguage, where)) {
+        for (const QByteArrayView element :
+             ArrayElements(cursor.Expect(kArray, QStringLiteral("Languages")), kLanguage, where)) {
             const QString at = where + u'[' + QString::number(index++) + u']';
             languages.append(static_cast<int>(Cursor(element, at).U32(at)));
         }
@@ -270,7 +266,8 @@ QByteArray Uncompressed(QByteArrayView compressed, const QString& path) {
                                .arg(kMaxSisBytes));
     if (algorithm == 0) {
         if (static_cast<quint64>(data.size()) != size)
-            Cursor::Fail(path, QStringLiteral("stored data of %1 bytes where %2 are declared").arg(data.size()).arg(size));
+            Cursor::Fail(path,
+                         QStringLiteral("stored data of %1 bytes where %2 are declared").arg(data.size()).arg(size));
         return data.toByteArray();
     }
     if (algorithm != 1) Cursor::Fail(path, QStringLiteral("unknown compression algorithm %1").arg(algorithm));
@@ -293,9 +290,8 @@ QByteArray Uncompressed(QByteArrayView compressed, const QString& path) {
     inflateEnd(&stream);
     if (status == Z_STREAM_END && produced == size) return out;
     if (status == Z_STREAM_END || ((status == Z_OK || status == Z_BUF_ERROR) && !outputFull))
-        Cursor::Fail(path, QStringLiteral("compressed data ends after %1 of the %2 bytes declared")
-                               .arg(produced)
-                               .arg(size));
+        Cursor::Fail(path,
+                     QStringLiteral("compressed data ends after %1 of the %2 bytes declared").arg(produced).arg(size));
     if (status == Z_OK || status == Z_BUF_ERROR)
         Cursor::Fail(path, QStringLiteral("compressed data holds more than the %1 bytes declared").arg(size));
     Cursor::Fail(path, QStringLiteral("damaged compressed data") +
@@ -332,9 +328,8 @@ QString SisFormatError::Text() const { return field.isEmpty() ? reason : field +
 
 SisPackage ParseSisPackage(QByteArrayView bytes) {
     if (bytes.size() > kMaxSisBytes)
-        Cursor::Fail({}, QStringLiteral("%1 bytes, more than a package stub may take (%2)")
-                             .arg(bytes.size())
-                             .arg(kMaxSisBytes));
+        Cursor::Fail(
+            {}, QStringLiteral("%1 bytes, more than a package stub may take (%2)").arg(bytes.size()).arg(kMaxSisBytes));
     if (bytes.size() < 8) Cursor::Fail({}, QStringLiteral("%1 bytes, too short for a package").arg(bytes.size()));
     const auto word = [&bytes](qsizetype index) { return qFromLittleEndian<quint32>(bytes.data() + 4 * index); };
 
@@ -360,7 +355,8 @@ SisPackage ParseSisPackage(QByteArrayView bytes) {
         if (wrapped.isNull()) Cursor::Fail(where, QStringLiteral("missing"));
         const QByteArray controller = Uncompressed(wrapped, where);
         Cursor inner(controller, where);
-        reader.Read(inner.Expect(kController, QStringLiteral("SISController")), where + QStringLiteral("/SISController"));
+        reader.Read(inner.Expect(kController, QStringLiteral("SISController")),
+                    where + QStringLiteral("/SISController"));
         return package;
     }
     if (word(0) != kController)

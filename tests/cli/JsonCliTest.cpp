@@ -90,8 +90,8 @@ TEST(JsonCliTest, ReadingCommandsTellTheSameFactsAsTheirText) {
 }
 
 TEST(JsonCliTest, EveryCommandHasHelpAndTheProgramAVersion) {
-    for (const char* command :
-         {"detect", "list", "calc", "sizes", "delete", "backup", "restore", "verify", "create-list", "user-lists"}) {
+    for (const char* command : {"detect", "list", "calc", "sizes", "delete", "backup", "restore", "verify",
+                                "create-list", "user-lists", "packages"}) {
         const CliRun run = RunCommand({QString::fromLatin1(command), QStringLiteral("--help")});
         EXPECT_EQ(run.status, kExitOk) << command;
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: vestrane-cli [--home DIR] ") +

@@ -54,7 +54,7 @@ TEST_F(PackagesCliTest, FilesPrintsExactlyThePkgLinesOfEveryStub) {
         const char* stub;
         const char* key;
     } cases[] = {
-        {"calendar_stub", "Calendar"},     {"contacts_stub", "0x20022ef9"},
+        {"calendar_stub", "Calendar"},      {"contacts_stub", "0x20022ef9"},
         {"musicplayer_stub", "0x10207C62"}, {"nmhswidget_stub", "nmhswidget stub package"},
         {"photos_stub", "PHOTOS"},          {"satserver_stub", "satserver"},
         {"taskmonitor_stub", "0x200267B0"},
@@ -100,8 +100,9 @@ TEST_F(PackagesCliTest, TheListingNamesEachPackageAndAMalformedStubFailsAlone) {
         run = Run({});
         EXPECT_EQ(run.status, kExitFailure);
         EXPECT_EQ(run.Lines().size(), 7);  // the others are listed
-        EXPECT_EQ(run.err, QStringLiteral("vestrane-cli: ") + tree.Path(QStringLiteral("fw/system/install/zz_bad.sis")) +
-                               QStringLiteral(": ") + QString::fromLatin1(c.error) + u'\n');
+        EXPECT_EQ(run.err, QStringLiteral("vestrane-cli: ") +
+                               tree.Path(QStringLiteral("fw/system/install/zz_bad.sis")) + QStringLiteral(": ") +
+                               QString::fromLatin1(c.error) + u'\n');
     }
 
     // An old-format package is named and skipped, and fails nothing.
@@ -141,8 +142,8 @@ TEST_F(PackagesCliTest, AsListSavesAUserListThatTheOtherCommandsTake) {
     EXPECT_EQ(saved.size(), 56);
 
     tree.Write(QStringLiteral("fw/sys/bin/photos.exe"), QByteArray(1024 * 1024, 'x'));
-    run = test::RunCommandAt(home, {QStringLiteral("calc"), firmware, QStringLiteral("--user-lists"),
-                                    QStringLiteral("Photos pack")});
+    run = test::RunCommandAt(
+        home, {QStringLiteral("calc"), firmware, QStringLiteral("--user-lists"), QStringLiteral("Photos pack")});
     EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("1.000"))) << run.out.toStdString();
 
@@ -152,12 +153,18 @@ TEST_F(PackagesCliTest, AsListSavesAUserListThatTheOtherCommandsTake) {
         int status;
         const char* error;
     } failures[] = {
-        {"bad list name", {QStringLiteral("--as-list"), QStringLiteral("a/b"), QStringLiteral("photos")}, kExitFailure,
+        {"bad list name",
+         {QStringLiteral("--as-list"), QStringLiteral("a/b"), QStringLiteral("photos")},
+         kExitFailure,
          nullptr},
-        {"unknown package", {QStringLiteral("--as-list"), QStringLiteral("X"), QStringLiteral("0x1")}, kExitFailure,
+        {"unknown package",
+         {QStringLiteral("--as-list"), QStringLiteral("X"), QStringLiteral("0x1")},
+         kExitFailure,
          "vestrane-cli: no package \"0x1\" in "},
         {"no package given", {QStringLiteral("--as-list"), QStringLiteral("X")}, kExitUsage, nullptr},
-        {"two modes", {QStringLiteral("--files"), QStringLiteral("photos"), QStringLiteral("--compare")}, kExitUsage,
+        {"two modes",
+         {QStringLiteral("--files"), QStringLiteral("photos"), QStringLiteral("--compare")},
+         kExitUsage,
          nullptr},
     };
     for (const auto& c : failures) {
@@ -179,7 +186,8 @@ TEST_F(PackagesCliTest, CompareShowsWhatAListCoversLacksAndAdds) {
     const CliRun run = Run({QStringLiteral("--compare")});
     EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
     const QString out = run.out;
-    const qsizetype at = out.indexOf(QStringLiteral("0x200267B0  taskmonitor: 10 files\n  user list Tasks: covers 1 of 10\n"));
+    const qsizetype at =
+        out.indexOf(QStringLiteral("0x200267B0  taskmonitor: 10 files\n  user list Tasks: covers 1 of 10\n"));
     ASSERT_GE(at, 0) << out.toStdString();
     EXPECT_TRUE(out.mid(at).contains(QStringLiteral("    lacks \\sys\\bin\\")));
     EXPECT_TRUE(out.mid(at).contains(QStringLiteral("    not in the package \\sys\\bin\\mine.exe\n")));

@@ -40,9 +40,8 @@ TEST_F(PackagesTest, StubsAreFoundInAnyCaseReadAndMeasuredWhileBadOnesAreNamed) 
     tree.Write(QStringLiteral("fw/System/Install/photos_stub.sis"), Stub(QStringLiteral("photos_stub.sis")));
     tree.Write(QStringLiteral("fw/System/Install/contacts_stub.SISX"), Stub(QStringLiteral("contacts_stub.sis")));
     tree.Write(QStringLiteral("fw/System/Install/broken.sis"), Stub(QStringLiteral("calendar_stub.sis")).left(40));
-    tree.Write(QStringLiteral("fw/System/Install/old.SIS"),
-               test::sis::U32(0x10001234) + test::sis::U32(0x1000006D) + test::sis::U32(0x10000419) +
-                   QByteArray(20, 'x'));
+    tree.Write(QStringLiteral("fw/System/Install/old.SIS"), test::sis::U32(0x10001234) + test::sis::U32(0x1000006D) +
+                                                                test::sis::U32(0x10000419) + QByteArray(20, 'x'));
     tree.Write(QStringLiteral("fw/System/Install/readme.txt"), "not a stub");
     tree.MakeDir(QStringLiteral("fw/System/Install/folder.sis"));
     tree.Write(QStringLiteral("fw/SYS/BIN/photos.exe"), QByteArray(1000, 'p'));
@@ -103,8 +102,8 @@ TEST_F(PackagesTest, APackageIsFoundByUidOrEnglishNameInAnyCase) {
     const struct {
         const char* key;
         qsizetype found;
-    } cases[] = {{"0x20000A14", 1}, {"0x20000a14", 1}, {"0X20000A14", 1}, {"PHOTOS", 1},
-                 {"photo", 0},      {"20000A14", 0},   {"", 0}};
+    } cases[] = {
+        {"0x20000A14", 1}, {"0x20000a14", 1}, {"0X20000A14", 1}, {"PHOTOS", 1}, {"photo", 0}, {"20000A14", 0}, {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const auto found = FindPackages(read.packages, QString::fromLatin1(c.key));
@@ -132,9 +131,8 @@ TEST_F(PackagesTest, CompareNamesTheListsThatShareFilesWithWhatEachLacksAndAdds)
     ASSERT_EQ(read.packages.size(), 1u);
 
     const ProgramFolder program(tree.Path(QStringLiteral("home")));
-    const std::vector<PackageComparison> comparisons =
-        ComparePackages(program, lookup, firmware, read.packages,
-                        {QStringLiteral("mine"), QStringLiteral("unrelated")});
+    const std::vector<PackageComparison> comparisons = ComparePackages(
+        program, lookup, firmware, read.packages, {QStringLiteral("mine"), QStringLiteral("unrelated")});
     ASSERT_EQ(comparisons.size(), 1u);
     ASSERT_EQ(comparisons[0].lists.size(), 2u);
     // The catalogue's Gallery list names glxcommon.dll; many lines of its own.
@@ -188,10 +186,11 @@ TEST_F(PackagesTest, PatternTargetsNameTheFirmwareFilesTheyMatch) {
     // A list that names the language variants and one translation covers
     // both language patterns and the translation pattern.
     tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
-    tree.WriteList(QStringLiteral("home/MyApp/book.txt"),
-                   {QStringLiteral("\\resource\\apps\\phonebook.r01"), QStringLiteral("\\resource\\apps\\phonebookservices.r16"),
-                    QStringLiteral("\\resource\\qt\\translations\\contacts_fi.qm"),
-                    QStringLiteral("\\resource\\apps\\phonebook.rsc")});
+    tree.WriteList(
+        QStringLiteral("home/MyApp/book.txt"),
+        {QStringLiteral("\\resource\\apps\\phonebook.r01"), QStringLiteral("\\resource\\apps\\phonebookservices.r16"),
+         QStringLiteral("\\resource\\qt\\translations\\contacts_fi.qm"),
+         QStringLiteral("\\resource\\apps\\phonebook.rsc")});
     const auto comparisons = ComparePackages(ProgramFolder(tree.Path(QStringLiteral("home"))), lookup, firmware,
                                              read.packages, {QStringLiteral("book")});
     ASSERT_EQ(comparisons.size(), 1u);

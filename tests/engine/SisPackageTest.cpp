@@ -39,7 +39,8 @@ PkgFacts ReadPkg(const QString& path) {
         facts.uid = match.captured(2).toUInt(nullptr, 16);
         facts.version = match.captured(3) + u'.' + match.captured(4) + u'.' + match.captured(5);
     }
-    static const QRegularExpression vendor(QString::fromLatin1(R"re(^%\{"([^"]*)"\})re"), QRegularExpression::MultilineOption);
+    static const QRegularExpression vendor(QString::fromLatin1(R"re(^%\{"([^"]*)"\})re"),
+                                           QRegularExpression::MultilineOption);
     facts.vendor = vendor.match(text).captured(1);
     static const QRegularExpression file(QString::fromLatin1(R"re(^\s*""\s*-\s*"[A-Za-z!]:([^"]*)")re"),
                                          QRegularExpression::MultilineOption);
@@ -72,13 +73,12 @@ TEST(SisPackageTest, EveryRealStubNamesTheFilesOfItsPkg) {
 TEST(SisPackageTest, RepeatedAndTextOnlyTargetsAndEveryDriveForm) {
     sis::Package built;
     built.files.targets = {QStringLiteral("z:\\sys\\bin\\a.exe"), QStringLiteral("!:\\resource\\a.rsc"),
-                           QStringLiteral("C:\\private\\a.txt"), QStringLiteral(""),
-                           QStringLiteral("\\no\\drive.dll"),    QStringLiteral("z:\\sys\\bin\\a.exe")};
+                           QStringLiteral("C:\\private\\a.txt"),  QStringLiteral(""),
+                           QStringLiteral("\\no\\drive.dll"),     QStringLiteral("z:\\sys\\bin\\a.exe")};
     const SisPackage package = ParseSisPackage(sis::Controller(built));
-    EXPECT_EQ(package.lines,
-              (QStringList{QStringLiteral("\\sys\\bin\\a.exe"), QStringLiteral("\\resource\\a.rsc"),
-                           QStringLiteral("\\private\\a.txt"), QStringLiteral("\\no\\drive.dll"),
-                           QStringLiteral("\\sys\\bin\\a.exe")}));
+    EXPECT_EQ(package.lines, (QStringList{QStringLiteral("\\sys\\bin\\a.exe"), QStringLiteral("\\resource\\a.rsc"),
+                                          QStringLiteral("\\private\\a.txt"), QStringLiteral("\\no\\drive.dll"),
+                                          QStringLiteral("\\sys\\bin\\a.exe")}));
     EXPECT_EQ(package.UidText(), QStringLiteral("0x20000A14"));
     EXPECT_EQ(package.VersionText(), QStringLiteral("1.2.3"));
 }
@@ -152,8 +152,7 @@ QByteArray CompressedWith(quint32 algorithm, quint64 declared, const QByteArray&
     QByteArray size(8, '\0');
     for (int i = 0; i < 8; ++i) size[i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
     compressed += size + data;
-    return sis::U32(0x10201A7A) + sis::U32(0) + sis::U32(1) + sis::U32(0) +
-           sis::Field(12, sis::Field(3, compressed));
+    return sis::U32(0x10201A7A) + sis::U32(0) + sis::U32(1) + sis::U32(0) + sis::Field(12, sis::Field(3, compressed));
 }
 
 TEST(SisPackageTest, MalformedBytesNameTheFieldAndTheFault) {

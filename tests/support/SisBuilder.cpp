@@ -32,8 +32,7 @@ QByteArray Field(quint32 type, const QByteArray& data) {
 
 QByteArray Array(quint32 elementType, const QList<QByteArray>& elementData) {
     QByteArray data = U32(elementType);
-    for (const QByteArray& element : elementData)
-        data += Padded(U32(static_cast<quint32>(element.size())) + element);
+    for (const QByteArray& element : elementData) data += Padded(U32(static_cast<quint32>(element.size())) + element);
     return Field(2, data);
 }
 
@@ -53,8 +52,7 @@ QByteArray InstallBlock(const Block& block) {
     for (const QString& target : block.targets) {
         // Target, MIME type, hash, operation, options, lengths, index.
         const QByteArray hash = U32(1) + Field(37, QByteArray());
-        files.append(String(target) + String(QString()) + Field(25, hash) + U32(0) + U32(0) + U64(0) + U64(0) +
-                     U32(0));
+        files.append(String(target) + String(QString()) + Field(25, hash) + U32(0) + U32(0) + U64(0) + U64(0) + U32(0));
     }
     QList<QByteArray> ifs;
     for (const Block& inner : block.ifs) {
@@ -71,12 +69,11 @@ QByteArray Controller(const Package& package) {
     QList<QByteArray> vendors;
     for (const QString& vendor : package.vendors) vendors.append(StringData(vendor));
     const QByteArray dateTime = Field(8, Field(6, U32(0)) + Field(7, QByteArray(3, '\0')));
-    const QByteArray info = Field(9, U32(package.uid)) + String(package.uniqueVendor) + Array(1, names) +
-                            Array(1, vendors) +
-                            Field(4, U32(static_cast<quint32>(package.version[0])) +
-                                         U32(static_cast<quint32>(package.version[1])) +
-                                         U32(static_cast<quint32>(package.version[2]))) +
-                            dateTime + QByteArray(2, '\0');
+    const QByteArray info =
+        Field(9, U32(package.uid)) + String(package.uniqueVendor) + Array(1, names) + Array(1, vendors) +
+        Field(4, U32(static_cast<quint32>(package.version[0])) + U32(static_cast<quint32>(package.version[1])) +
+                     U32(static_cast<quint32>(package.version[2]))) +
+        dateTime + QByteArray(2, '\0');
     QList<QByteArray> languages;
     for (const int language : package.languages) languages.append(U32(static_cast<quint32>(language)));
     const QByteArray body = Field(14, info) + Field(16, Array(33, {})) + Field(15, Array(11, languages)) +
@@ -93,8 +90,8 @@ QByteArray WholeFile(const QByteArray& controller, Compression compression, quin
         data = qCompress(controller).mid(4);
         if (compression == Compression::RawDeflate) data = data.mid(2, data.size() - 6);
     }
-    const QByteArray compressed = U32(compression == Compression::None ? 0 : 1) +
-                                  U64(static_cast<quint64>(controller.size())) + data;
+    const QByteArray compressed =
+        U32(compression == Compression::None ? 0 : 1) + U64(static_cast<quint64>(controller.size())) + data;
     const QByteArray contents = Field(34, U32(0)) + Field(3, compressed) + Field(3, U32(0) + U64(0));
     return U32(0x10201A7A) + U32(0) + U32(uid) + U32(0) + Field(12, contents);
 }
