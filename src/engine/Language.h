@@ -27,9 +27,10 @@ enum class LanguageTarget {
 };
 
 /// One row of the language table: a key of a language file, its built-in
-/// English default and what its value sets. Windows are numbered as their
-/// classes (1 = TForm1, the main window ... 6 = TForm6, the deletion list
-/// viewer); controls are named by their designer names.
+/// English default and what its value sets. Windows are numbered in their
+/// start-up order (1 the main window, 2 the firmware folder prompt, 3 My
+/// applications, 4 donation, 5 list creation, 6 the deletion list viewer);
+/// controls are named by their object names.
 struct LanguageRead {
     LanguageTarget target;
     QStringView section;

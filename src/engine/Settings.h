@@ -13,20 +13,20 @@ class ProgramFolder;
 /// the language list and two options. The members start at the values a first
 /// start without the file takes.
 struct Settings {
-    QString firmwarePath;         ///< KVL-config/FW_Path: shown by the prompt
-    int language = 0;             ///< KVL-config/Lang: position in the language list; -1 for none
-    int mainWidth = 700;          ///< KVL-config/Width
-    int myAppWidth = 300;         ///< MyApp/Width
-    int myAppHeight = 283;        ///< MyApp/Height
-    int panel2Width = 100;        ///< Panel2/Width
-    int panel3Width = 100;        ///< Panel3/Width
-    int panel4Width = 100;        ///< Panel4/Width
-    int panel5Width = 100;        ///< Panel5/Width
-    int panel7Width = 100;        ///< Panel7/Width (the panel itself never goes below its minimum)
-    int panel8Width = 100;        ///< Panel8/Width (that panel takes what the others leave)
-    int listHeight = 200;         ///< ListDel/Height: the deletion list viewer
-    bool delEmptyFolder = false;  ///< KVL-config/DelEmptyFolder
-    bool langList = true;         ///< CreateApp/LangList
+    QString firmwarePath;             ///< KVL-config/FW_Path: shown by the prompt
+    int language = 0;                 ///< KVL-config/Lang: position in the language list; -1 for none
+    int mainWindowWidth = 700;        ///< KVL-config/Width
+    int userListsWidth = 300;         ///< MyApp/Width
+    int userListsHeight = 283;        ///< MyApp/Height
+    int column1Width = 100;           ///< Panel2/Width
+    int column2Width = 100;           ///< Panel3/Width
+    int column3Width = 100;           ///< Panel4/Width
+    int column4Width = 100;           ///< Panel5/Width
+    int commandPanelWidth = 100;      ///< Panel7/Width (the panel itself never goes below its minimum)
+    int listPanelWidth = 100;         ///< Panel8/Width (that panel takes what the others leave)
+    int deletionListHeight = 200;     ///< ListDel/Height: the deletion list viewer
+    bool removeEmptyFolders = false;  ///< KVL-config/DelEmptyFolder
+    bool createLanguagePack = true;   ///< CreateApp/LangList
 
     bool operator==(const Settings&) const = default;
 };

@@ -97,22 +97,29 @@ TEST(LanguageFiles, RussianHoldsEveryKeyWithATranslation) {
 
 TEST(LanguageTable, HeldDefaultsAndCheckBoxesAgreeWithTheirOwners) {
     const HeldTexts defaults;
-    QSet<int> boxes;
+    const QString prefix = u"applicationCheckBox:"_s;
+    QSet<QString> bases;
     for (const LanguageRead& row : LanguagePassReads()) {
         if (row.target == LanguageTarget::Held) {
             EXPECT_EQ(defaults.*row.held, row.defaultText.toString()) << row.key.toString().toStdString();
-        } else if (row.section == u"AppCheck") {
+        } else if (row.section == u"AppCheck" && row.object.startsWith(prefix)) {
             // Every translated catalogue box, under the key the catalogue names for it.
-            const int box = row.object.mid(8).toInt();
-            boxes.insert(box);
-            if (const CatalogueEntry* entry = FindEntry(box))
-                EXPECT_EQ(entry->englishCaption, row.key) << "CheckBox" << box;
-            else
-                EXPECT_TRUE(box == kSelectAllBox || box == kRemoveEmptyFoldersBox) << "CheckBox" << box;
+            const QString base = row.object.mid(prefix.size()).toString();
+            bases.insert(base);
+            const CatalogueEntry* entry = FindEntryByBase(base);
+            ASSERT_NE(entry, nullptr) << base.toStdString();
+            EXPECT_EQ(entry->englishCaption, row.key) << base.toStdString();
+        } else if (row.section == u"AppCheck") {
+            // The two option boxes of the same section.
+            EXPECT_TRUE(row.object == u"selectAllCheckBox" || row.object == u"removeEmptyFoldersCheckBox")
+                << row.object.toString().toStdString();
         }
     }
-    for (const CatalogueEntry& entry : Catalogue())
-        EXPECT_EQ(boxes.contains(entry.box), !entry.englishCaption.isEmpty()) << "CheckBox" << entry.box;
+    for (const CatalogueEntry& entry : Catalogue()) {
+        if (entry.IsCombined()) continue;
+        EXPECT_EQ(bases.contains(entry.base.toString()), !entry.englishCaption.isEmpty())
+            << entry.base.toString().toStdString();
+    }
 }
 
 // What a pass sets, as "target=value" lines in reading order.
@@ -141,24 +148,25 @@ TEST(LanguagePass, FilesSetTheirKeysAndDefaultsFillTheRest) {
     const std::vector<Case> cases{
         {"no file",
          {},
-         {u"1.CheckBox6=Drawing"_s, u"1.Label9=Will be removed"_s, u"1.Label4=Will be freed:"_s, u"state=empty|ready"_s,
-          u"4.caption=Donate"_s, u"1.BitBtn1=Donate"_s, u"1.SpeedButton3.hint=Clear"_s,
-          u"5.caption=Create a schedule for removing"_s},
+         {u"1.applicationCheckBox:Drawing=Drawing"_s, u"1.removedLabel=Will be removed"_s,
+          u"1.freedLabel=Will be freed:"_s, u"state=empty|ready"_s, u"4.caption=Donate"_s, u"1.donateButton=Donate"_s,
+          u"1.clearButton.hint=Clear"_s, u"5.caption=Create a schedule for removing"_s},
          u"Done!",
          u"Will be removed:"},
         {"only Drawing",
          "[AppCheck]\r\nDrawing=Paint\r\n",
-         {u"1.CheckBox6=Paint"_s, u"1.CheckBox2=FileBrowser"_s, u"1.CheckBox29=Select All"_s},
+         {u"1.applicationCheckBox:Drawing=Paint"_s, u"1.applicationCheckBox:filebrowser=FileBrowser"_s,
+          u"1.selectAllCheckBox=Select All"_s},
          u"Done!",
          u"Will be removed:"},
         {"empty value, other case",
          "[msg]\r\nmsg_done=\r\n[LBL]\r\nwill BE removed=Gone\r\nReady=Bereit\r\n",
-         {u"1.Label9=Gone"_s, u"state=empty|Bereit"_s},
+         {u"1.removedLabel=Gone"_s, u"state=empty|Bereit"_s},
          u"",
          u"Gone"},
         {"key name as section",
          "[Donate]\r\nDonate=wrong\r\nIf you liked=Thanks\r\n[Btn]\r\nDonate=Give\r\n",
-         {u"1.BitBtn1=Give"_s, u"4.caption=Give"_s, u"4.Memo1=Thanks"_s},
+         {u"1.donateButton=Give"_s, u"4.caption=Give"_s, u"4.appealText=Thanks"_s},
          u"Done!",
          u"Will be removed:"},
     };
@@ -182,18 +190,18 @@ TEST(LanguagePass, ReadsInTheFixedOrder) {
     const QStringList applied = Pass(IniFile(tree.Path(u"none.lng"_s)), held);
     // The state word follows the two state words and precedes the main window's labels.
     const qsizetype state = applied.indexOf(u"state=empty|ready"_s);
-    EXPECT_EQ(applied.at(state - 1), u"1.Label3=List"_s);
-    EXPECT_EQ(applied.at(state + 1), u"1.Label1=Path to the firmware:"_s);
-    EXPECT_EQ(applied.first(), u"1.CheckBox6=Drawing"_s);
-    EXPECT_EQ(applied.at(46), u"1.CheckBox10=Remove empty folders"_s);
-    EXPECT_EQ(applied.at(47), u"1.Button2=Calculate"_s);
-    EXPECT_EQ(applied.last(), u"5.CheckBox1=Create a language pack"_s);
+    EXPECT_EQ(applied.at(state - 1), u"1.listLabel=List"_s);
+    EXPECT_EQ(applied.at(state + 1), u"1.firmwareLabel=Path to the firmware:"_s);
+    EXPECT_EQ(applied.first(), u"1.applicationCheckBox:Drawing=Drawing"_s);
+    EXPECT_EQ(applied.at(46), u"1.removeEmptyFoldersCheckBox=Remove empty folders"_s);
+    EXPECT_EQ(applied.at(47), u"1.calculateButton=Calculate"_s);
+    EXPECT_EQ(applied.last(), u"5.languagePackCheckBox=Create a language pack"_s);
     // The window captions come together, after the main window, then the memo.
     const qsizetype captions = applied.indexOf(u"3.caption=My App"_s);
     EXPECT_EQ(applied.mid(captions, 3),
               (QStringList{u"3.caption=My App"_s, u"4.caption=Donate"_s, u"6.caption=List of files to delete"_s}));
-    EXPECT_TRUE(applied.at(captions + 3).startsWith(u"4.Memo1=If you liked"_s));
-    EXPECT_LT(applied.indexOf(u"1.SpeedButton4.hint=Delete"_s), captions);
+    EXPECT_TRUE(applied.at(captions + 3).startsWith(u"4.appealText=If you liked"_s));
+    EXPECT_LT(applied.indexOf(u"1.deleteButton.hint=Delete"_s), captions);
 }
 
 TEST(LanguagePass, PromptTextsComeFromTheirOwnKeys) {

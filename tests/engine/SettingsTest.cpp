@@ -19,7 +19,7 @@ Settings ReadBoth(const QString& path) {
     const IniFile file(path);
     Settings settings;
     settings.firmwarePath = u"stale"_s;  // every member is read, none kept
-    settings.mainWidth = -5;
+    settings.mainWindowWidth = -5;
     ReadPromptSettings(file, settings);
     ReadWindowSettings(file, settings);
     return settings;
@@ -30,15 +30,15 @@ TEST(Settings, FirstStartWithoutAFileTakesTheDefaults) {
     const Settings read = ReadBoth(SettingsPath(ProgramFolder(tree.Root())));
     EXPECT_EQ(read.firmwarePath, QString());
     EXPECT_EQ(read.language, 0);
-    EXPECT_EQ(read.mainWidth, 700);
-    EXPECT_EQ(read.myAppWidth, 300);
-    EXPECT_EQ(read.myAppHeight, 283);
-    for (const int width :
-         {read.panel2Width, read.panel3Width, read.panel4Width, read.panel5Width, read.panel7Width, read.panel8Width})
+    EXPECT_EQ(read.mainWindowWidth, 700);
+    EXPECT_EQ(read.userListsWidth, 300);
+    EXPECT_EQ(read.userListsHeight, 283);
+    for (const int width : {read.column1Width, read.column2Width, read.column3Width, read.column4Width,
+                            read.commandPanelWidth, read.listPanelWidth})
         EXPECT_EQ(width, 100);
-    EXPECT_EQ(read.listHeight, 200);
-    EXPECT_FALSE(read.delEmptyFolder);
-    EXPECT_TRUE(read.langList);
+    EXPECT_EQ(read.deletionListHeight, 200);
+    EXPECT_FALSE(read.removeEmptyFolders);
+    EXPECT_TRUE(read.createLanguagePack);
     EXPECT_EQ(read, Settings{});
 }
 
@@ -49,18 +49,18 @@ TEST(Settings, RoundTripWritesEveryKeyInOrderAndKeepsOtherLines) {
     Settings settings;
     settings.firmwarePath = u"/home/user/Прошивка E7"_s;
     settings.language = -1;
-    settings.mainWidth = 1024;
-    settings.myAppWidth = 310;
-    settings.myAppHeight = 290;
-    settings.panel2Width = 120;
-    settings.panel3Width = 121;
-    settings.panel4Width = 122;
-    settings.panel5Width = 123;
-    settings.panel7Width = 200;
-    settings.panel8Width = 150;
-    settings.listHeight = 333;
-    settings.delEmptyFolder = true;
-    settings.langList = false;
+    settings.mainWindowWidth = 1024;
+    settings.userListsWidth = 310;
+    settings.userListsHeight = 290;
+    settings.column1Width = 120;
+    settings.column2Width = 121;
+    settings.column3Width = 122;
+    settings.column4Width = 123;
+    settings.commandPanelWidth = 200;
+    settings.listPanelWidth = 150;
+    settings.deletionListHeight = 333;
+    settings.removeEmptyFolders = true;
+    settings.createLanguagePack = false;
     IniFile file(path);
     WriteSettings(file, settings);
 
@@ -84,10 +84,10 @@ TEST(Settings, RoundTripWritesEveryKeyInOrderAndKeepsOtherLines) {
 TEST(Settings, MalformedValuesTakeTheirKeysDefaults) {
     struct Case {
         const char* text;
-        int mainWidth;
+        int mainWindowWidth;
         int language;
-        bool delEmptyFolder;
-        bool langList;
+        bool removeEmptyFolders;
+        bool createLanguagePack;
     };
     const Case cases[] = {
         {"[KVL-config]\r\nWidth=wide\r\n", 700, 0, false, true},
@@ -102,10 +102,10 @@ TEST(Settings, MalformedValuesTakeTheirKeysDefaults) {
         TempTree tree;
         tree.Write(u"config.ini"_s, c.text);
         const Settings read = ReadBoth(tree.Path(u"config.ini"_s));
-        EXPECT_EQ(read.mainWidth, c.mainWidth);
+        EXPECT_EQ(read.mainWindowWidth, c.mainWindowWidth);
         EXPECT_EQ(read.language, c.language);
-        EXPECT_EQ(read.delEmptyFolder, c.delEmptyFolder);
-        EXPECT_EQ(read.langList, c.langList);
+        EXPECT_EQ(read.removeEmptyFolders, c.removeEmptyFolders);
+        EXPECT_EQ(read.createLanguagePack, c.createLanguagePack);
     }
 }
 

@@ -787,7 +787,7 @@ TEST(HostileSettingsTest, BrokenHugeAndMisencodedFilesGiveDefaultsOrBoundedValue
         ReadWindowSettings(file, settings);
         EXPECT_LE(settings.firmwarePath.size(), 2047);
         if (c.bytes == huge) {
-            EXPECT_EQ(settings.mainWidth, Settings{}.mainWidth);
+            EXPECT_EQ(settings.mainWindowWidth, Settings{}.mainWindowWidth);
         }
         const HeldTexts held = ReadHeldTexts(file);
         HeldTexts walked;

@@ -5,16 +5,16 @@
 // LANGUAGE names a language file of the program folder (English when left
 // out); the windows start with it chosen, as a stored choice would.
 
-#include "app/Forms.h"
-#include "app/Messages.h"
-#include "app/TForm1.h"
-#include "dialogs/TForm2.h"
-#include "dialogs/TForm4.h"
-#include "dialogs/TForm6.h"
 #include "engine/Assembly.h"
 #include "engine/Language.h"
-#include "lists/TForm3.h"
-#include "lists/TForm5.h"
+#include "gui/CreateListDialog.h"
+#include "gui/DeletionListWindow.h"
+#include "gui/DonationWindow.h"
+#include "gui/FirmwareFolderDialog.h"
+#include "gui/MainWindow.h"
+#include "gui/Messages.h"
+#include "gui/UserListsWindow.h"
+#include "gui/Windows.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 
@@ -123,31 +123,31 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     if (!folder.isValid() || !MakeProgramFolder(installed.Path(), folder.path(), language)) return 1;
     const vestrane::ProgramFolder program(folder.path());
-    vestrane::Forms forms(program, installed.Path());
+    vestrane::Windows windows(program, installed.Path());
     const QString suffix = QStringLiteral("-%1-%2-%3.png").arg(language, theme, size);
     bool ok = true;
-    forms.Form2->Edit1->setText(firmware);
-    ok &= Save(forms.Form2.get(), out + QStringLiteral("/Form2") + suffix);
-    forms.Form2->hide();
+    windows.firmwareFolderDialog->firmwareEdit->setText(firmware);
+    ok &= Save(windows.firmwareFolderDialog.get(), out + QStringLiteral("/firmwareFolderDialog") + suffix);
+    windows.firmwareFolderDialog->hide();
 
-    forms.Start({QString(), QString(), firmware});
-    ok &= Save(forms.Form1.get(), out + QStringLiteral("/Form1") + suffix);
+    windows.start({QString(), QString(), firmware});
+    ok &= Save(windows.mainWindow.get(), out + QStringLiteral("/mainWindow") + suffix);
 
     // A deletion list to look at: what Add would list for the ticked boxes.
     vestrane::RealFileSystem fs;
     vestrane::FirmwareLookup lookup(fs);
-    vestrane::ListAssembler assembler(program, lookup, forms.Form1->Edit1->text());
+    vestrane::ListAssembler assembler(program, lookup, windows.mainWindow->firmwareEdit->text());
     std::vector<vestrane::ListEntry> list;
-    assembler.CollectCheckedApps(forms.Form1->CurrentSelection(), vestrane::ListTarget::Deletion, list);
-    forms.Form6->GeneralListModel().Append(std::move(list));
-    forms.Form1->ShowListState();
-    ok &= Save(forms.Form1.get(), out + QStringLiteral("/Form1-ready") + suffix);
+    assembler.CollectCheckedApps(windows.mainWindow->currentSelection(), vestrane::ListTarget::Deletion, list);
+    windows.deletionListWindow->model().append(std::move(list));
+    windows.mainWindow->showListState();
+    ok &= Save(windows.mainWindow.get(), out + QStringLiteral("/mainWindow-ready") + suffix);
 
-    ok &= Save(forms.Form3.get(), out + QStringLiteral("/Form3") + suffix);
-    ok &= Save(forms.Form4.get(), out + QStringLiteral("/Form4") + suffix);
-    forms.Form4->hide();
-    ok &= Save(forms.Form5.get(), out + QStringLiteral("/Form5") + suffix);
-    forms.Form5->hide();
-    ok &= Save(forms.Form6.get(), out + QStringLiteral("/Form6") + suffix);
+    ok &= Save(windows.userListsWindow.get(), out + QStringLiteral("/userListsWindow") + suffix);
+    ok &= Save(windows.donationWindow.get(), out + QStringLiteral("/donationWindow") + suffix);
+    windows.donationWindow->hide();
+    ok &= Save(windows.createListDialog.get(), out + QStringLiteral("/createListDialog") + suffix);
+    windows.createListDialog->hide();
+    ok &= Save(windows.deletionListWindow.get(), out + QStringLiteral("/deletionListWindow") + suffix);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vestrane {
+
+class Windows;
+
+/// List creation: names a new user list and the folder to scan; Create
+/// writes the list (and, when asked, its language list) and the window
+/// stays open for the next one.
+class CreateListDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CreateListDialog(Windows& windows);
+
+    /// Create.
+    void createList();
+    /// Browse: the chooser's folder into folderEdit (empty after a cancel).
+    void browse();
+
+    QLabel* nameLabel;
+    QLineEdit* nameEdit;
+    QPushButton* createButton;
+    QLabel* folderLabel;
+    QLineEdit* folderEdit;
+    QPushButton* browseButton;
+    QFrame* languagePackSeparator;
+    QCheckBox* languagePackCheckBox;
+
+private:
+    void setDesignTexts();
+
+    Windows& m_windows;
+};
+
+}  // namespace vestrane

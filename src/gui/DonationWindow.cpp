@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/DonationWindow.h"
+
+#include "gui/Look.h"
+#include "platform/Windows1251.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace vestrane {
+
+// EXAMPLE identifiers, not real accounts: whoever publishes the program puts
+// their own purses here (Base64 of Base64 of each identifier), in one edit.
+// Decoded: Z000000000000, R000000000000, E000000000000, U000000000000 and the
+// wallet 410000000000000.
+const char* const kStoredAccounts[5] = {
+    "V2pBd01EQXdNREF3TURBd01BPT0=", "VWpBd01EQXdNREF3TURBd01BPT0=", "UlRBd01EQXdNREF3TURBd01BPT0=",
+    "VlRBd01EQXdNREF3TURBd01BPT0=", "TkRFd01EQXdNREF3TURBd01EQXc=",
+};
+
+QString DecodeBase64Text(const QString& text) {
+    // The stored texts are ASCII; a character beyond one byte cannot be part
+    // of the alphabet and is dropped like any other stray character.
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() < 0x80) bytes.append(static_cast<char>(c.unicode()));
+    return DecodeWindows1251(QByteArray::fromBase64(bytes));
+}
+
+DonationWindow::DonationWindow(Windows&) : QDialog(nullptr) {
+    setObjectName(QStringLiteral("donationWindow"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Look::SetDesignFont(this, 11, false);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    appealText = new QPlainTextEdit(this);
+    appealText->setObjectName(QStringLiteral("appealText"));
+    appealText->setReadOnly(true);
+    appealText->setFrameShape(QFrame::Box);
+    appealText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    appealText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Look::SetDesignFont(appealText, 12, true);
+    Look::SetTextColour(appealText, Look::kNavy);
+    appealText->setFixedWidth(appealText->fontMetrics().averageCharWidth() * 30);
+    appealText->setMinimumHeight(appealText->fontMetrics().lineSpacing() * 7);
+
+    webMoneyLabel = new QLabel(this);
+    webMoneyLabel->setObjectName(QStringLiteral("webMoneyLabel"));
+    yandexLabel = new QLabel(this);
+    yandexLabel->setObjectName(QStringLiteral("yandexLabel"));
+    for (QLabel* label : {webMoneyLabel, yandexLabel}) {
+        Look::SetDesignFont(label, 19, true);
+        Look::SetTextColour(label, Look::kMoneyGreen);
+        label->setAlignment(Qt::AlignHCenter);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 7, 6, 8);
+    layout->setSpacing(5);
+    layout->addWidget(appealText, 1);
+    layout->addWidget(webMoneyLabel);
+    QLineEdit** boxes[] = {&webMoneyEdit1, &webMoneyEdit2, &webMoneyEdit3, &webMoneyEdit4, &yandexEdit};
+    for (int i = 0; i < 5; ++i) {
+        QLineEdit* box = *boxes[i] = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignHCenter);
+        Look::SetDesignFont(box, 13, false);
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("W4100000000000000")) + 16);
+        box->setAccessibleName(i < 4 ? QStringLiteral("Web Money %1").arg(i + 1) : QStringLiteral("Yandex"));
+        if (i == 4) layout->addWidget(yandexLabel);
+        layout->addWidget(box, 0, Qt::AlignHCenter);
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setDesignTexts();
+}
+
+void DonationWindow::setDesignTexts() {
+    setWindowTitle(QStringLiteral("Поддержать"));
+    appealText->setPlainText(
+        QStringLiteral("Если Вам понравилась одна из моих программ или работ, то Вы можете "
+                       "пожертвовать любую денежную сумму на эти счета: "));
+    webMoneyLabel->setText(QStringLiteral("Web Money"));
+    yandexLabel->setText(QStringLiteral("Yandex"));
+}
+
+void DonationWindow::fillAccounts() {
+    QLineEdit* const boxes[] = {webMoneyEdit1, webMoneyEdit2, webMoneyEdit3, webMoneyEdit4, yandexEdit};
+    for (int i = 0; i < 5; ++i)
+        boxes[i]->setText(DecodeBase64Text(DecodeBase64Text(QString::fromLatin1(kStoredAccounts[i]))));
+}
+
+}  // namespace vestrane

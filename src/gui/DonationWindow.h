@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace vestrane {
+
+class Windows;
+
+/// Base64 decoding of a text whose characters are single bytes; characters
+/// outside the alphabet are skipped. Applied twice to each stored account.
+QString DecodeBase64Text(const QString& text);
+
+/// The five stored account texts, each Base64 of Base64 of the identifier:
+/// four purses under "Web Money", then one wallet under "Yandex".
+extern const char* const kStoredAccounts[5];
+
+/// The donation window: a fixed dialog with a memo and five read-only
+/// account boxes.
+class DonationWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit DonationWindow(Windows& windows);
+
+    /// Creation: fills webMoneyEdit1..yandexEdit with the decoded accounts.
+    void fillAccounts();
+
+    QPlainTextEdit* appealText;
+    QLabel* webMoneyLabel;
+    QLineEdit* webMoneyEdit1;
+    QLineEdit* webMoneyEdit2;
+    QLineEdit* webMoneyEdit3;
+    QLineEdit* webMoneyEdit4;
+    QLabel* yandexLabel;
+    QLineEdit* yandexEdit;
+
+private:
+    void setDesignTexts();
+};
+
+}  // namespace vestrane

@@ -1,0 +1,564 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/MainWindow.h"
+
+#include "engine/Catalogue.h"
+#include "engine/Detection.h"
+#include "engine/Language.h"
+#include "engine/Sizes.h"
+#include "gui/CreateListDialog.h"
+#include "gui/DeletionListWindow.h"
+#include "gui/DonationWindow.h"
+#include "gui/FirmwareFolderDialog.h"
+#include "gui/FolderChooser.h"
+#include "gui/Guard.h"
+#include "gui/Icons.h"
+#include "gui/Look.h"
+#include "gui/Messages.h"
+#include "gui/Translation.h"
+#include "gui/UserListsWindow.h"
+#include "gui/WindowSettings.h"
+#include "gui/Windows.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/RunFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace vestrane {
+namespace {
+
+constexpr int kDesignHeight = 360;
+constexpr int kDefaultWidth = 700;
+constexpr int kPictureSide = 35;
+
+QFrame* MakePanel(const QString& name, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    return panel;
+}
+
+QToolButton* MakeFlatButton(const QString& name, Picture picture, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(PictureIcon(picture));
+    button->setIconSize(QSize(28, 28));
+    button->setFixedSize(kPictureSide + 4, kPictureSide + 4);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QPushButton* MakePictureButton(const QString& name, Picture picture, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setIcon(PictureIcon(picture));
+    button->setIconSize(QSize(22, 22));
+    button->setMinimumHeight(39);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+/// A flat button's hint is also what a screen reader says for it.
+void SetHint(QToolButton* button, const QString& hint) {
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Windows& windows) : m_windows(windows), m_runner(this) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(Look::Caption());
+    Look::SetDesignFont(this, 11, false);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    panelSplitter = new QSplitter(Qt::Horizontal, this);
+    panelSplitter->setObjectName(QStringLiteral("panelSplitter"));
+    panelSplitter->setChildrenCollapsible(false);
+    panelSplitter->setHandleWidth(3);
+    for (size_t column = 0; column < columnPanels.size(); ++column)
+        columnPanels[column] = MakePanel(QStringLiteral("columnPanel%1").arg(column + 1), panelSplitter);
+    commandPanel = MakePanel(QStringLiteral("commandPanel"), panelSplitter);
+    listPanel = MakePanel(QStringLiteral("listPanel"), panelSplitter);
+    for (QFrame* panel : columnPanels) panelSplitter->addWidget(panel);
+    panelSplitter->addWidget(commandPanel);
+    panelSplitter->addWidget(listPanel);
+    for (int i = 1; i <= 5; ++i) panelSplitter->handle(i)->setObjectName(QStringLiteral("panelHandle%1").arg(i));
+    for (int i = 0; i < 5; ++i) panelSplitter->setStretchFactor(i, 0);
+    panelSplitter->setStretchFactor(5, 1);
+
+    bottomBar = new QFrame(this);
+    bottomBar->setObjectName(QStringLiteral("bottomBar"));
+
+    buildCatalogueColumns();
+    buildCommandPanel();
+    buildListPanel();
+    buildBottomBar();
+    root->addWidget(panelSplitter, 1);
+    root->addWidget(bottomBar, 0);
+
+    setDesignTexts();
+    applyColours();
+
+    // Panels never get narrower than their content, so nothing is clipped;
+    // the design's minimum widths still hold where the content is smaller.
+    commandPanel->setMinimumWidth(std::max(184, commandPanel->minimumSizeHint().width()));
+    listPanel->setMinimumWidth(std::max(99, listPanel->minimumSizeHint().width()));
+    panelSplitter->setSizes({100, 100, 100, 100, 184, 100});
+    resize(kDefaultWidth, std::max(kDesignHeight, sizeHint().height()));
+
+    connect(addButton, &QToolButton::clicked, this, &MainWindow::addTicked);
+    connect(clearButton, &QToolButton::clicked, this, &MainWindow::clearList);
+    connect(deleteButton, &QToolButton::clicked, this, &MainWindow::deleteListed);
+    connect(calculateButton, &QPushButton::clicked, this, &MainWindow::calculate);
+    connect(backupButton, &QPushButton::clicked, this, &MainWindow::backUp);
+    connect(returnButton, &QPushButton::clicked, this, &MainWindow::restoreBackup);
+    connect(browseButton, &QPushButton::clicked, this, &MainWindow::browseFirmware);
+    // Sizes measured in one folder say nothing about another.
+    connect(firmwareEdit, &QLineEdit::textChanged, this, &MainWindow::forgetSizeHints);
+    // Every change of the box's text, picked or typed.
+    connect(languageComboBox, &QComboBox::currentTextChanged, this, &MainWindow::languageChosen);
+    // Toggled rather than clicked: assistive technology toggles the box
+    // without a click, and select-all must follow it just the same.
+    connect(selectAllCheckBox, &QCheckBox::toggled, this, &MainWindow::selectAll);
+    connect(donateButton, &QPushButton::clicked, this, &MainWindow::showDonation);
+    connect(userListsButton, &QPushButton::clicked, this, &MainWindow::showUserLists);
+    connect(createListButton, &QPushButton::clicked, this, &MainWindow::showCreateList);
+    connect(showListButton, &QPushButton::clicked, this, &MainWindow::showDeletionList);
+}
+
+MainWindow::~MainWindow() {
+    // The measurements post their results to this window: none may outlive it.
+    for (SizeWorker& worker : m_sizeWorkers) worker.cancel->store(true);
+    for (SizeWorker& worker : m_sizeWorkers) worker.thread->wait();
+}
+
+void MainWindow::buildCatalogueColumns() {
+    std::vector<const CatalogueEntry*> rows[4];
+    for (const CatalogueEntry& entry : Catalogue())
+        if (!entry.IsCombined()) rows[entry.column].push_back(&entry);
+    for (size_t column = 0; column < columnPanels.size(); ++column) {
+        std::sort(rows[column].begin(), rows[column].end(),
+                  [](const CatalogueEntry* a, const CatalogueEntry* b) { return a->row < b->row; });
+        auto* layout = new QVBoxLayout(columnPanels[column]);
+        layout->setContentsMargins(column == 0 ? 10 : 6, 7, 4, 4);
+        layout->setSpacing(4);
+        for (const CatalogueEntry* entry : rows[column]) {
+            auto* box = new QCheckBox(columnPanels[column]);
+            box->setObjectName(QStringLiteral("applicationCheckBox:") + entry->base.toString());
+            box->setText(entry->formCaption.toString());
+            if (!entry->hint.isEmpty()) box->setToolTip(entry->hint.toString());
+            m_applicationBoxes[static_cast<size_t>(entry->box)] = box;
+            layout->addWidget(box);
+        }
+        layout->addStretch(1);
+    }
+}
+
+void MainWindow::buildCommandPanel() {
+    auto* layout = new QVBoxLayout(commandPanel);
+    layout->setContentsMargins(6, 7, 6, 6);
+    layout->setSpacing(4);
+
+    selectAllCheckBox = new QCheckBox(commandPanel);
+    selectAllCheckBox->setObjectName(QStringLiteral("selectAllCheckBox"));
+    Look::SetDesignFont(selectAllCheckBox, 13, true);
+    layout->addWidget(selectAllCheckBox);
+    layout->addWidget(Look::Separator(QStringLiteral("selectAllSeparator"), commandPanel));
+
+    calculateLabel = Look::Heading(QStringLiteral("calculateLabel"), commandPanel);
+    layout->addWidget(calculateLabel);
+    calculateButton = new QPushButton(commandPanel);
+    calculateButton->setObjectName(QStringLiteral("calculateButton"));
+    calculateButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(calculateButton);
+    freedLabel = new QLabel(commandPanel);
+    freedLabel->setObjectName(QStringLiteral("freedLabel"));
+    Look::SetDesignFont(freedLabel, 11, true);
+    removedLabel = new QLabel(commandPanel);
+    removedLabel->setObjectName(QStringLiteral("removedLabel"));
+    Look::SetDesignFont(removedLabel, 11, true);
+    layout->addWidget(freedLabel);
+    layout->addWidget(removedLabel);
+    layout->addWidget(Look::Separator(QStringLiteral("calculateSeparator"), commandPanel));
+
+    backupLabel = Look::Heading(QStringLiteral("backupLabel"), commandPanel);
+    layout->addWidget(backupLabel);
+    auto* backupRow = new QHBoxLayout;
+    backupButton = new QPushButton(commandPanel);
+    backupButton->setObjectName(QStringLiteral("backupButton"));
+    returnButton = new QPushButton(commandPanel);
+    returnButton->setObjectName(QStringLiteral("returnButton"));
+    backupRow->addWidget(backupButton);
+    backupRow->addWidget(returnButton);
+    layout->addLayout(backupRow);
+    layout->addWidget(Look::Separator(QStringLiteral("backupSeparator"), commandPanel));
+
+    removeEmptyFoldersCheckBox = new QCheckBox(commandPanel);
+    removeEmptyFoldersCheckBox->setObjectName(QStringLiteral("removeEmptyFoldersCheckBox"));
+    Look::SetDesignFont(removeEmptyFoldersCheckBox, 11, true);
+    layout->addWidget(removeEmptyFoldersCheckBox);
+    layout->addWidget(Look::Separator(QStringLiteral("optionsSeparator"), commandPanel));
+
+    languageLabel = Look::Heading(QStringLiteral("languageLabel"), commandPanel);
+    layout->addWidget(languageLabel);
+    languageComboBox = new QComboBox(commandPanel);
+    languageComboBox->setObjectName(QStringLiteral("languageComboBox"));
+    languageComboBox->setEditable(true);
+    languageComboBox->setInsertPolicy(QComboBox::NoInsert);
+    languageComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    languageComboBox->setMinimumContentsLength(12);
+    languageComboBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    languageLabel->setBuddy(languageComboBox);
+    layout->addWidget(languageComboBox);
+    layout->addStretch(1);
+}
+
+void MainWindow::buildListPanel() {
+    auto* layout = new QVBoxLayout(listPanel);
+    layout->setContentsMargins(6, 7, 6, 6);
+    layout->setSpacing(6);
+
+    userListsButton = MakePictureButton(QStringLiteral("userListsButton"), Picture::MyApplications, listPanel);
+    createListButton = MakePictureButton(QStringLiteral("createListButton"), Picture::CreateList, listPanel);
+    layout->addWidget(userListsButton);
+    layout->addWidget(createListButton);
+    layout->addWidget(Look::Separator(QStringLiteral("listButtonsSeparator"), listPanel));
+
+    auto* stateRow = new QHBoxLayout;
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    listLabel = new QLabel(listPanel);
+    listLabel->setObjectName(QStringLiteral("listLabel"));
+    listStateLabel = new QLabel(listPanel);
+    listStateLabel->setObjectName(QStringLiteral("listStateLabel"));
+    for (QLabel* word : {listLabel, listStateLabel}) {
+        Look::SetDesignFont(word, 15, true);
+        words->addWidget(word);
+    }
+    clearButton = MakeFlatButton(QStringLiteral("clearButton"), Picture::Clear, listPanel);
+    stateRow->addLayout(words);
+    stateRow->addStretch(1);
+    stateRow->addWidget(clearButton, 0, Qt::AlignVCenter);
+    layout->addLayout(stateRow);
+
+    showListButton = MakePictureButton(QStringLiteral("showListButton"), Picture::ShowList, listPanel);
+    layout->addWidget(showListButton);
+    layout->addWidget(Look::Separator(QStringLiteral("donateSeparator"), listPanel));
+    donateButton = MakePictureButton(QStringLiteral("donateButton"), Picture::Donate, listPanel);
+    Look::SetDesignFont(donateButton, 12, false);
+    layout->addWidget(donateButton);
+    layout->addStretch(1);
+}
+
+void MainWindow::buildBottomBar() {
+    auto* layout = new QHBoxLayout(bottomBar);
+    layout->setContentsMargins(10, 4, 10, 4);
+    layout->setSpacing(6);
+
+    addButton = MakeFlatButton(QStringLiteral("addButton"), Picture::Add, bottomBar);
+    layout->addWidget(addButton, 0, Qt::AlignBottom);
+
+    auto* pathBox = new QGridLayout;
+    pathBox->setHorizontalSpacing(4);
+    pathBox->setVerticalSpacing(2);
+    firmwareLabel = new QLabel(bottomBar);
+    firmwareLabel->setObjectName(QStringLiteral("firmwareLabel"));
+    Look::SetDesignFont(firmwareLabel, 12, true);
+    firmwareEdit = new QLineEdit(bottomBar);
+    firmwareEdit->setObjectName(QStringLiteral("firmwareEdit"));
+    firmwareEdit->setMinimumWidth(160);
+    firmwareLabel->setBuddy(firmwareEdit);
+    browseButton = new QPushButton(bottomBar);
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    browseButton->setAccessibleName(QStringLiteral("Browse"));
+    browseButton->setFixedWidth(
+        std::max(28, browseButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16));
+    pathBox->addWidget(firmwareLabel, 0, 0, 1, 2);
+    pathBox->addWidget(firmwareEdit, 1, 0);
+    pathBox->addWidget(browseButton, 1, 1);
+    pathBox->setColumnStretch(0, 1);
+    layout->addLayout(pathBox, 3);
+
+    deleteButton = MakeFlatButton(QStringLiteral("deleteButton"), Picture::Delete, bottomBar);
+    layout->addWidget(deleteButton, 0, Qt::AlignBottom);
+    layout->addStretch(1);
+
+    authorLabel = new QLabel(bottomBar);
+    authorLabel->setObjectName(QStringLiteral("authorLabel"));
+    Look::SetDesignFont(authorLabel, 11, true);
+    layout->addWidget(authorLabel, 0, Qt::AlignRight | Qt::AlignBottom);
+}
+
+void MainWindow::setDesignTexts() {
+    SetHint(addButton, QStringLiteral("Добавить"));
+    firmwareLabel->setText(QStringLiteral("Путь к прошивке:"));
+    browseButton->setText(QStringLiteral("..."));
+    SetHint(deleteButton, QStringLiteral("Удалить"));
+    authorLabel->setText(QStringLiteral("Author: Dorvik"));
+
+    selectAllCheckBox->setText(QStringLiteral("Выбрать все"));
+    calculateLabel->setText(QStringLiteral("Сколько освободится места?"));
+    calculateButton->setText(QStringLiteral("Посчитать"));
+    freedLabel->setText(QStringLiteral("Освободится:"));
+    removedLabel->setText(QStringLiteral("Будет удалено:"));
+    backupLabel->setText(QStringLiteral("Резервные копии"));
+    backupButton->setText(QStringLiteral("Backup"));
+    returnButton->setText(QStringLiteral("Вернуть"));
+    removeEmptyFoldersCheckBox->setText(QStringLiteral("Удалять пустые папки"));
+    languageLabel->setText(QStringLiteral("Язык интерфейса"));
+    languageComboBox->setEditText(QStringLiteral("Выберете язык"));
+
+    userListsButton->setText(QStringLiteral("Мои приложения"));
+    createListButton->setText(QStringLiteral("Создать список"));
+    listLabel->setText(QStringLiteral("Список"));
+    listStateLabel->setText(QStringLiteral("пуст"));
+    SetHint(clearButton, QStringLiteral("Очистить"));
+    showListButton->setText(QStringLiteral("Показать список"));
+    donateButton->setText(QStringLiteral("Поддержать"));
+}
+
+void MainWindow::applyColours() {
+    Look::SetTextColour(firmwareLabel, Look::kNavy);
+    Look::SetTextColour(authorLabel, Look::kDarkBlue);
+    Look::SetTextColour(selectAllCheckBox, Look::kMaroon);
+    for (QLabel* heading : {calculateLabel, backupLabel, languageLabel}) Look::SetTextColour(heading, Look::kNavy);
+    Look::SetTextColour(returnButton, Look::kMaroon);
+    showListState();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && firmwareLabel != nullptr) {
+        // The design colours follow a switch between light and dark.
+        static bool applying = false;
+        if (applying) return;
+        applying = true;
+        applyColours();
+        applying = false;
+    }
+}
+
+QCheckBox* MainWindow::applicationBox(int box) const {
+    if (box <= 0 || box >= static_cast<int>(m_applicationBoxes.size())) return nullptr;
+    return m_applicationBoxes[static_cast<size_t>(box)];
+}
+
+Selection MainWindow::currentSelection() const {
+    Selection selection;
+    for (int box : DetectionOrder()) selection.ticks.Set(box, applicationBox(box)->isChecked());
+    selection.userLists = m_windows.userListsWindow->tickedLists();
+    return selection;
+}
+
+void MainWindow::showListState() {
+    const bool ready = m_windows.deletionListWindow != nullptr && !m_windows.deletionListWindow->entries().empty();
+    for (QLabel* word : {listLabel, listStateLabel}) Look::SetTextColour(word, ready ? Look::kGreen : Look::kRed);
+    if (m_windows.deletionListWindow != nullptr) listStateLabel->setText(ListStateWord(texts, ready ? 1 : 0));
+}
+
+QString MainWindow::firmwareFromArgument(QString argument) {
+    if (argument.endsWith(u'\\')) argument.chop(1);
+    if (argument.endsWith(u'/')) argument.chop(1);
+    return argument;
+}
+
+void MainWindow::start(const QStringList& arguments) {
+    Guarded(this, [&] {
+        const QString argument = arguments.value(2);
+        if (!argument.isEmpty()) {
+            firmwareEdit->setText(firmwareFromArgument(argument));
+            detectApplications();
+        } else {
+            m_windows.firmwareFolderDialog->exec();
+        }
+    });
+}
+
+void MainWindow::detectApplications() {
+    const QString firmware = firmwareEdit->text();
+    const ProgramFolder& program = m_windows.program;
+    const DetectionResult result = m_runner.Run(QStringLiteral("Looking for the applications of the firmware"),
+                                                EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                                                    RealFileSystem fs;
+                                                    FirmwareLookup lookup(fs);
+                                                    return vestrane::CheckApps(program, firmware, lookup, work);
+                                                });
+    for (const auto& [box, present] : result.probed)
+        if (QCheckBox* check = applicationBox(box)) check->setChecked(present);
+    if (!result.end.error.isEmpty()) {
+        stopSizeHints();
+        throw Error(result.end.error);
+    }
+    startSizeHints(result.PresentBoxes());
+    // A box left unticked there may stand for an application that is present.
+    if (!result.unreadable.isEmpty()) Messages::Error(this, unreadableMessage(result.unreadable));
+}
+
+void MainWindow::startSizeHints(const std::vector<int>& present) {
+    stopSizeHints();
+    m_measuredBoxes = present;
+    const QString firmware = firmwareEdit->text();
+    if (present.empty() || firmware.isEmpty()) return;
+    Selection selection;
+    for (int box : present) selection.ticks.Set(box, true);
+    const quint64 generation = m_sizesGeneration;
+    const ProgramFolder program = m_windows.program;
+    auto cancel = std::make_unique<std::atomic<bool>>(false);
+    const std::atomic<bool>* stop = cancel.get();
+    std::unique_ptr<QThread> thread(QThread::create([this, program, firmware, selection, generation, stop] {
+        try {
+            RealFileSystem fs;
+            FirmwareLookup lookup(fs);
+            const ApplicationSizes sizes =
+                MeasureApplications(program, lookup, firmware, selection, Work(Work::ReportFn(), stop));
+            QMetaObject::invokeMethod(
+                this, [this, generation, sizes] { showSizeHints(generation, sizes); }, Qt::QueuedConnection);
+        } catch (...) {
+            // The hints are a convenience: without them the boxes keep their
+            // plain hints, and every command still measures for itself.
+        }
+    }));
+    thread->start(QThread::LowPriority);
+    m_sizeWorkers.push_back(SizeWorker{std::move(thread), std::move(cancel)});
+}
+
+void MainWindow::forgetSizeHints() {
+    m_measuredBoxes.clear();
+    stopSizeHints();
+}
+
+void MainWindow::stopSizeHints() {
+    ++m_sizesGeneration;
+    for (SizeWorker& worker : m_sizeWorkers) worker.cancel->store(true);
+    std::erase_if(m_sizeWorkers, [](const SizeWorker& worker) { return worker.thread->isFinished(); });
+    for (const CatalogueEntry& entry : Catalogue())
+        if (QCheckBox* box = applicationBox(entry.box)) box->setToolTip(entry.hint.toString());
+}
+
+void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes) {
+    if (generation != m_sizesGeneration) return;  // measured for an earlier detection
+    const QString decimalPoint = QLocale().decimalPoint();
+    for (const ApplicationSize& application : sizes.applications) {
+        if (application.userList) continue;
+        for (const CatalogueEntry& entry : Catalogue()) {
+            if (entry.IsCombined() || entry.base != application.name) continue;
+            QCheckBox* box = applicationBox(entry.box);
+            if (box == nullptr) continue;
+            QString hint = entry.hint.toString();
+            if (!hint.isEmpty()) hint += u'\n';
+            box->setToolTip(hint + SizeHint(texts, application.size, decimalPoint));
+        }
+    }
+}
+
+void MainWindow::loadLanguageNames() { LoadLanguageNames(m_windows); }
+
+void MainWindow::applyLanguage() { ApplyLanguage(m_windows); }
+
+void MainWindow::languageChosen() {
+    Guarded(this, [&] { applyLanguage(); });
+}
+
+QString MainWindow::chooseFolder() { return FolderChooser::Choose(this, folderChooserTitle); }
+
+void MainWindow::setAllApplicationsTicked(bool ticked) {
+    for (int box : DetectionOrder()) applicationBox(box)->setChecked(ticked);
+}
+
+void MainWindow::browseFirmware() {
+    Guarded(this, [&] {
+        firmwareEdit->setText(chooseFolder());
+        detectApplications();
+    });
+}
+
+void MainWindow::selectAll() {
+    Guarded(this, [&] { setAllApplicationsTicked(selectAllCheckBox->isChecked()); });
+}
+
+void MainWindow::showUserLists() {
+    Guarded(this, [&] {
+        m_windows.userListsWindow->show();
+        m_windows.userListsWindow->raise();
+        m_windows.userListsWindow->activateWindow();
+    });
+}
+
+void MainWindow::showCreateList() {
+    Guarded(this, [&] { m_windows.createListDialog->exec(); });
+}
+
+void MainWindow::showDeletionList() {
+    Guarded(this, [&] {
+        m_windows.deletionListWindow->show();
+        m_windows.deletionListWindow->raise();
+        m_windows.deletionListWindow->activateWindow();
+    });
+}
+
+void MainWindow::showDonation() {
+    Guarded(this, [&] { m_windows.donationWindow->exec(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_runner.Running()) {
+        event->ignore();
+        return;
+    }
+    closeProgram();
+    event->accept();
+}
+
+void MainWindow::closeProgram() {
+    // A settings file that cannot be written is reported; the close goes on.
+    SaveSettings(m_windows);
+    Guarded(this, [&] {
+        std::optional<ProgramFolderLock> lock;
+        try {
+            lock.emplace(m_windows.program, std::chrono::milliseconds(0));
+        } catch (const Error&) {
+            return;  // another program is working there: its "temp" stays
+        }
+        // A firmware folder the user keeps inside "temp" must not go with
+        // it (the commands refuse to work on one there).
+        try {
+            RequireUsableFirmware(m_windows.program, firmwareEdit->text());
+        } catch (const Error&) {
+            return;
+        }
+        // Its result is not examined: a missing folder is nothing to report.
+        DeleteSilently(m_windows.program.File(QStringLiteral("temp")));
+    });
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this) window->hide();
+    QApplication::quit();
+}
+
+}  // namespace vestrane

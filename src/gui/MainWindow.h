@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/Assembly.h"
+#include "engine/Backup.h"
+#include "engine/HeldTexts.h"
+#include "gui/EngineRunner.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QThread;
+class QToolButton;
+
+namespace vestrane {
+
+class Windows;
+struct ApplicationSizes;
+
+/// The main window: the firmware folder, the 52 catalogue boxes, the
+/// commands and the buttons that open the other windows. Controls are named
+/// by their role, as members and as object names; the names the stored files
+/// use for them live in the language table and in Settings.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(Windows& windows);
+    ~MainWindow() override;
+
+    /// First show: the firmware folder from the second argument (one trailing
+    /// backslash, then one trailing "/" removed) and detection, or the prompt
+    /// when there is none.
+    void start(const QStringList& arguments);
+
+    /// Detection on the firmware folder: ticks the boxes of the applications
+    /// present and unticks the rest, then has their sizes measured in the
+    /// background for their hints. Throws Error when a list file cannot be
+    /// read (the boxes probed before keep their new state).
+    void detectApplications();
+
+    /// The folder chooser with the held title; empty when cancelled.
+    QString chooseFolder();
+
+    /// Ticks or unticks all 52 application boxes.
+    void setAllApplicationsTicked(bool ticked);
+
+    /// The application box numbered `box` in the catalogue; nullptr for the
+    /// option boxes 10 and 29, the missing 48 and anything out of range.
+    QCheckBox* applicationBox(int box) const;
+
+    /// The ticks of the 52 boxes and of My applications, as plain data.
+    Selection currentSelection() const;
+
+    /// The list state indicator from the deletion list: red "empty" or
+    /// green "ready".
+    void showListState();
+
+    /// The firmware folder as the second argument gives it: one trailing
+    /// backslash removed, then one trailing "/".
+    static QString firmwareFromArgument(QString argument);
+
+    /// Lists the language files in the language box (see Translation.h).
+    void loadLanguageNames();
+    /// The language pass over every window and the held texts.
+    void applyLanguage();
+
+    // Handlers, named after what they do.
+    void languageChosen();
+    void addTicked();
+    void clearList();
+    void calculate();
+    void deleteListed();
+    void backUp();
+    void restoreBackup();
+    void browseFirmware();
+    void selectAll();
+    void showDonation();
+    void showUserLists();
+    void showCreateList();
+    void showDeletionList();
+
+    // Bottom bar.
+    QFrame* bottomBar;
+    QToolButton* addButton;
+    QLabel* firmwareLabel;
+    QLineEdit* firmwareEdit;
+    QPushButton* browseButton;
+    QToolButton* deleteButton;
+    QLabel* authorLabel;
+
+    // The row of panels and the splitter between them.
+    QSplitter* panelSplitter;
+    /// The four columns of application boxes, left to right.
+    std::array<QFrame*, 4> columnPanels{};
+    QFrame* commandPanel;
+    QFrame* listPanel;
+
+    // commandPanel.
+    QCheckBox* selectAllCheckBox;
+    QLabel* calculateLabel;
+    QPushButton* calculateButton;
+    QLabel* freedLabel;
+    QLabel* removedLabel;
+    QLabel* backupLabel;
+    QPushButton* backupButton;
+    QPushButton* returnButton;
+    QCheckBox* removeEmptyFoldersCheckBox;
+    QLabel* languageLabel;
+    QComboBox* languageComboBox;
+
+    // listPanel.
+    QPushButton* userListsButton;
+    QPushButton* createListButton;
+    QLabel* listLabel;
+    QLabel* listStateLabel;
+    QToolButton* clearButton;
+    QPushButton* showListButton;
+    QPushButton* donateButton;
+
+    /// The message texts and list state words (English until a language is
+    /// chosen).
+    HeldTexts texts;
+    /// The folder chooser's instruction line, held for the program's life.
+    QString folderChooserTitle = QStringLiteral("Specify the directory with the unpacked firmware");
+
+    EngineRunner& runner() { return m_runner; }
+    Windows& windows() { return m_windows; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildBottomBar();
+    void buildCatalogueColumns();
+    void buildCommandPanel();
+    void buildListPanel();
+    void setDesignTexts();
+    void applyColours();
+    /// The boxes for archives that failed or were missing, then "Done", or
+    /// after a stop what was finished before it.
+    void reportArchives(const ArchiveRunResult& result);
+    /// The held text, how many places of the firmware could not be looked
+    /// at, and the first few of them with their reasons.
+    QString unreadableMessage(const QStringList& unreadable) const;
+    /// Closing: deletes "temp" in the program folder and ends the program.
+    void closeProgram();
+
+    /// Measures what each of `present` frees in the background; the result
+    /// goes into the boxes' hints. Cancels a measurement still running.
+    void startSizeHints(const std::vector<int>& present);
+    /// Cancels any measurement and puts the plain hints back.
+    void stopSizeHints();
+    /// The same, and no later command measures again: the folder changed.
+    void forgetSizeHints();
+    void showSizeHints(quint64 generation, const ApplicationSizes& sizes);
+
+    struct SizeWorker {
+        std::unique_ptr<QThread> thread;
+        std::unique_ptr<std::atomic<bool>> cancel;
+    };
+    std::vector<SizeWorker> m_sizeWorkers;
+    std::vector<int> m_measuredBoxes;  ///< what detection found present, measured again after Delete and Return
+    quint64 m_sizesGeneration = 0;
+
+    Windows& m_windows;
+    EngineRunner m_runner;
+    std::array<QCheckBox*, 56> m_applicationBoxes{};
+};
+
+}  // namespace vestrane

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commands of the main window: Add, Clear, Calculate, Delete, Backup and
+// Return. Each reads the ticks and texts, runs its engine work through the
+// runner (off the GUI thread, behind the progress dialog) and shows its
+// messages in order.
+
+#include "gui/MainWindow.h"
+
+#include "engine/AddQuestions.h"
+#include "engine/Backup.h"
+#include "engine/Catalogue.h"
+#include "engine/Language.h"
+#include "engine/Removal.h"
+#include "gui/DeletionListWindow.h"
+#include "gui/Guard.h"
+#include "gui/Messages.h"
+#include "gui/Windows.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/RunFolder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <vector>
+
+namespace vestrane {
+namespace {
+
+QString DecimalPoint() { return QLocale().decimalPoint(); }
+
+}  // namespace
+
+QString MainWindow::unreadableMessage(const QStringList& unreadable) const {
+    constexpr int kShown = 5;
+    QString message = texts.notRead + u' ' + QString::number(unreadable.size());
+    for (qsizetype i = 0; i < unreadable.size() && i < kShown; ++i) message += u'\n' + unreadable.at(i);
+    if (unreadable.size() > kShown) message += QStringLiteral("\n...");
+    return message;
+}
+
+void MainWindow::addTicked() {
+    Guarded(this, [&] {
+        const QString firmware = firmwareEdit->text();
+        // Joining list lines to an empty folder would name paths at the root.
+        if (FirmwareRefusal(firmware) != Refusal::None) {
+            Messages::Error(this, texts.doNotEnterThePath);
+            return;
+        }
+        for (const AddQuestion& question : kAddQuestions) {
+            QCheckBox* box = applicationBox(question.box);
+            if (box->isChecked() && !Messages::Confirm(this, texts.*question.text)) box->setChecked(false);
+        }
+        const Selection selection = currentSelection();
+        const ProgramFolder& program = m_windows.program;
+        std::vector<ListEntry> added;
+        try {
+            m_runner.Run(QStringLiteral("Add"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                work.Report(QStringLiteral("Collecting the files of the ticked applications"), 0, 0);
+                RealFileSystem fs;
+                FirmwareLookup lookup(fs);
+                ListAssembler(program, lookup, firmware).CollectCheckedApps(selection, ListTarget::Deletion, added);
+            });
+        } catch (...) {
+            // What was collected before the failure stays listed; the
+            // indicator is left as it was.
+            m_windows.deletionListWindow->model().append(std::move(added));
+            throw;
+        }
+        m_windows.deletionListWindow->model().append(std::move(added));
+        if (!m_windows.deletionListWindow->entries().empty()) showListState();
+    });
+}
+
+void MainWindow::clearList() {
+    Guarded(this, [&] {
+        m_windows.deletionListWindow->model().clear();
+        showListState();
+    });
+}
+
+void MainWindow::calculate() {
+    Guarded(this, [&] {
+        const QString firmware = firmwareEdit->text();
+        if (FirmwareRefusal(firmware) != Refusal::None) {
+            Messages::Error(this, texts.doNotEnterThePath);
+            return;
+        }
+        const Selection selection = currentSelection();
+        const ProgramFolder& program = m_windows.program;
+        const Estimate estimate =
+            m_runner.Run(QStringLiteral("Calculate"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                work.Report(QStringLiteral("Collecting the files of the ticked applications"), 0, 0);
+                RealFileSystem fs;
+                FirmwareLookup lookup(fs);
+                std::vector<ListEntry> estimateList;
+                ListAssembler(program, lookup, firmware)
+                    .CollectCheckedApps(selection, ListTarget::Estimate, estimateList);
+                if (work.CancelRequested()) {
+                    Estimate stopped;
+                    stopped.end.cancelled = true;
+                    return stopped;
+                }
+                return Calculate(estimateList, lookup, work);
+            });
+        if (!estimate.end.error.isEmpty()) throw Error(estimate.end.error);
+        if (estimate.end.cancelled) return;  // the labels keep their figures
+        freedLabel->setText(FreedText(texts, estimate.bytes, DecimalPoint()));
+        removedLabel->setText(RemovedText(texts, estimate.files));
+        // The figures leave out what could not be looked at; say so rather
+        // than let a smaller sum pass for the whole.
+        if (!estimate.Complete()) Messages::Error(this, unreadableMessage(estimate.unreadable));
+    });
+}
+
+void MainWindow::deleteListed() {
+    Guarded(this, [&] {
+        const QString firmware = firmwareEdit->text();
+        const std::vector<ListEntry>& deletionList = m_windows.deletionListWindow->entries();
+        switch (DeleteRefusal(deletionList.empty(), firmware)) {
+            case Refusal::EmptyDeletionList: Messages::Error(this, texts.listEmpty); return;
+            case Refusal::NoFirmwarePath: Messages::Error(this, texts.doNotEnterThePath); return;
+            case Refusal::None: break;
+        }
+        // The extra folders follow the boxes as they are ticked now.
+        const Ticks ticks = currentSelection().ticks;
+        const DeleteOptions options{.removeEmptyFolders = removeEmptyFoldersCheckBox->isChecked()};
+        const DeleteResult result =
+            m_runner.Run(QStringLiteral("Delete"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                RealFileSystem fs;
+                FirmwareLookup lookup(fs);
+                return DeleteListed(deletionList, firmware, ticks, lookup, options, work);
+            });
+        // The hints of what detection found must not show what is gone.
+        startSizeHints(m_measuredBoxes);
+        if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
+        if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
+            Messages::Error(this, NotDeletedMessage(texts, result));
+        Messages::Information(this, texts.done);
+    });
+}
+
+void MainWindow::backUp() {
+    Guarded(this, [&] {
+        const QString firmware = firmwareEdit->text();
+        if (FirmwareRefusal(firmware) != Refusal::None) {
+            Messages::Error(this, texts.doNotEnterThePath);
+            return;
+        }
+        const Selection selection = currentSelection();
+        const ArchiveSetup setup{m_windows.program, ArchiverPath(m_windows.program, m_windows.executables)};
+        const ArchiveRunResult result =
+            m_runner.Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                // Another program on the same folder must not work in "temp"
+                // and "back" meanwhile.
+                const ProgramFolderLock lock(setup.program);
+                RealFileSystem fs;
+                return Backup(setup, fs, firmware, selection, work);
+            });
+        reportArchives(result);
+    });
+}
+
+void MainWindow::restoreBackup() {
+    Guarded(this, [&] {
+        const QString firmware = firmwareEdit->text();
+        if (FirmwareRefusal(firmware) != Refusal::None) {
+            Messages::Error(this, texts.doNotEnterThePath);
+            return;
+        }
+        const Selection selection = currentSelection();
+        const ArchiveSetup setup{m_windows.program, ArchiverPath(m_windows.program, m_windows.executables)};
+        const ArchiveRunResult result =
+            m_runner.Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                const ProgramFolderLock lock(setup.program);
+                RealFileSystem fs;
+                return Return(setup, fs, firmware, selection, work);
+            });
+        startSizeHints(m_measuredBoxes);
+        reportArchives(result);
+    });
+}
+
+void MainWindow::reportArchives(const ArchiveRunResult& result) {
+    QStringList finished;
+    for (const ArchiveOutcome& outcome : result.archives) {
+        if (outcome.Succeeded()) {
+            finished.append(outcome.name);
+        } else if (outcome.status != ArchiveOutcome::Status::Stopped) {
+            Messages::Error(this, ArchiveMessage(texts, outcome));
+        }
+    }
+    if (!result.end.error.isEmpty()) {
+        // A list that could not be read ends the command as any error does.
+        Messages::Error(this, result.end.error);
+        return;
+    }
+    if (result.end.cancelled) {
+        // What was done before the stop stays done; name it.
+        Messages::Information(this, texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")));
+        return;
+    }
+    Messages::Information(this, texts.done);
+}
+
+}  // namespace vestrane

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace vestrane {
+
+class Windows;
+
+/// Appends one item to the main window's language box for every language
+/// file of the language folder, in the order the folder lists them. No change
+/// event fires: nothing is applied yet.
+void LoadLanguageNames(Windows& windows);
+
+/// The language file of the item chosen in the language box; with no item
+/// chosen, a name that does not exist, so every text takes its default.
+QString ChosenLanguageFile(const Windows& windows);
+
+/// The prompt's creation: lists the language files, takes the stored
+/// firmware path into the prompt and the stored language position into the
+/// language box (a position that names no item chooses none), then reads the
+/// prompt's label and the folder chooser's title from the chosen file. Those
+/// two keep this language until the next start.
+void PreparePrompt(Windows& windows);
+
+/// The language pass: every text of the six windows that the language file
+/// covers and every held message text, from the chosen file, in the fixed
+/// order; the list state word follows the deletion list. Never fails: a
+/// missing file or key gives the English default.
+void ApplyLanguage(Windows& windows);
+
+/// The control of `window` named `name`, without looking into other windows
+/// that `window` owns; nullptr when there is none.
+QWidget* FindControl(QWidget* window, const QString& name);
+
+}  // namespace vestrane

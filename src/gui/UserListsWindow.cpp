@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/UserListsWindow.h"
+
+#include "engine/UserLists.h"
+#include "gui/Look.h"
+#include "gui/MainWindow.h"
+#include "gui/Windows.h"
+#include "platform/FileSystem.h"
+
+#include <QListWidget>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace vestrane {
+
+UserListsWindow::UserListsWindow(Windows& windows) : QWidget(windows.mainWindow.get(), Qt::Tool), m_windows(windows) {
+    setObjectName(QStringLiteral("userListsWindow"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    Look::SetDesignFont(this, 11, false);
+    setMinimumSize(50, 100);
+    listsWidget = new QListWidget(this);
+    listsWidget->setObjectName(QStringLiteral("listsWidget"));
+    // Items run top to bottom and continue in further columns, reached by
+    // scrolling sideways, as a multi-column check list does.
+    listsWidget->setFlow(QListView::TopToBottom);
+    listsWidget->setWrapping(true);
+    listsWidget->setResizeMode(QListView::Adjust);
+    listsWidget->setUniformItemSizes(true);
+    listsWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(listsWidget);
+    setDesignTexts();
+    resize(300, 283);
+}
+
+void UserListsWindow::setDesignTexts() {
+    setWindowTitle(QStringLiteral("Мои приложения"));
+    listsWidget->setAccessibleName(windowTitle());
+}
+
+void UserListsWindow::startUp() { loadUserLists(); }
+
+void UserListsWindow::loadUserLists() {
+    RealFileSystem fs;
+    QStringList held;
+    for (int i = 0; i < listsWidget->count(); ++i) held.append(listsWidget->item(i)->text());
+    const int before = static_cast<int>(held.size());
+    MergeUserLists(held, FindUserLists(fs, m_windows.program));
+    for (int i = before; i < held.size(); ++i) {
+        auto* item = new QListWidgetItem(held[i], listsWidget);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+QStringList UserListsWindow::tickedLists() const {
+    QStringList names;
+    for (int i = 0; i < listsWidget->count(); ++i)
+        if (listsWidget->item(i)->checkState() == Qt::Checked) names.append(listsWidget->item(i)->text());
+    return names;
+}
+
+void UserListsWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) placeBesideMainWindow();
+    QWidget::showEvent(event);
+}
+
+void UserListsWindow::placeBesideMainWindow() {
+    const QRect main = m_windows.mainWindow->frameGeometry();
+    move(main.left() + main.width(), main.top());
+}
+
+}  // namespace vestrane

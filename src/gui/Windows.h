@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/ProgramFolder.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vestrane {
+
+class MainWindow;
+class FirmwareFolderDialog;
+class UserListsWindow;
+class DonationWindow;
+class CreateListDialog;
+class DeletionListWindow;
+
+/// The six windows of the program, one each, created in the start-up order
+/// (main window, firmware folder prompt, My applications, donation, list
+/// creation, deletion list viewer), each running its creation step, and kept
+/// until the program ends. Every window reaches the others through here.
+class Windows {
+public:
+    /// `program`: where the data folders lie; `executables`: where
+    /// vestrane-rar lies (the same folder outside tests).
+    explicit Windows(const ProgramFolder& program, const QString& executables = QString());
+    ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    /// The main window's first show: takes the firmware folder from the
+    /// second argument (or asks for it), then shows the main window.
+    void start(const QStringList& arguments);
+
+    const ProgramFolder program;
+    const QString executables;
+
+    // Declared in creation order; destroyed in reverse, children first.
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<FirmwareFolderDialog> firmwareFolderDialog;
+    std::unique_ptr<UserListsWindow> userListsWindow;
+    std::unique_ptr<DonationWindow> donationWindow;
+    std::unique_ptr<CreateListDialog> createListDialog;
+    std::unique_ptr<DeletionListWindow> deletionListWindow;
+};
+
+}  // namespace vestrane

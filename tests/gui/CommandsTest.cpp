@@ -1,0 +1,596 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GuiFixture.h"
+
+#include "engine/HeldTexts.h"
+#include "engine/Removal.h"
+#include "gui/CreateListDialog.h"
+#include "gui/DeletionListWindow.h"
+#include "gui/FolderChooser.h"
+#include "gui/MainWindow.h"
+#include "gui/Messages.h"
+#include "gui/UserListsWindow.h"
+#include "platform/RunFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <map>
+
+using vestrane::HeldTexts;
+using vestrane::ListEntry;
+using vestrane::MainWindow;
+using vestrane::Messages;
+using vestrane::test::GuiFixture;
+
+namespace {
+
+using Answer = Messages::Answer;
+
+QStringList Shown() {
+    QStringList texts;
+    for (const Messages::Shown& shown : Messages::ShownSoFar()) texts.append(shown.text);
+    return texts;
+}
+
+/// Every file under `root` with its bytes, by path relative to `root`.
+std::map<QString, QByteArray> Snapshot(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) files[path.mid(root.size())] = file.readAll();
+    }
+    return files;
+}
+
+/// Every file under `root` by its relative path folded to lower case: list
+/// lines name firmware files without regard to case.
+std::map<QString, QString> FilesByFoldedPath(const QString& root) {
+    std::map<QString, QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(root.size()).toLower()] = path;
+    }
+    return files;
+}
+
+/// The file on disk an entry names, or an empty text.
+QString OnDisk(const std::map<QString, QString>& files, const ListEntry& entry) {
+    QString key = entry.line.toLower();
+    key.replace(u'\\', u'/');
+    const auto found = files.find(key);
+    return found == files.end() ? QString() : found->second;
+}
+
+bool IsRed(const QLabel* label) { return label->palette().color(QPalette::WindowText).red() > 200; }
+bool IsGreen(const QLabel* label) {
+    const QColor colour = label->palette().color(QPalette::WindowText);
+    return colour.green() > 100 && colour.red() < 80;
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addAsksAboutApplicationsOthersNeed_data();
+    void addAsksAboutApplicationsOthersNeed();
+    void addTwiceListsTwiceAndClearEmpties();
+    void addAndCalculateRefuseAnEmptyFirmwareFolder();
+    void calculateShowsWhatTheListedFilesTake();
+    void deleteRemovesListedFilesExtraAndEmptyFolders();
+    void deleteTestsTheListBeforeTheFolder();
+    void backupDeleteReturnRestoresEveryByte();
+    void returnReportsEachMissingArchive();
+    void cancelledBackupKeepsFinishedArchivesOnly();
+    void anotherProgramInTheFolderIsWaitedForNotWorkedBeside();
+    void detectionPutsEachPresentApplicationsSizeInItsHint();
+    void createAddsAUserListThatAddTakes();
+    void createRefusesMissingOrBadNames_data();
+    void createRefusesMissingOrBadNames();
+    void unreadableListFileEndsTheCommandWithTheCursorRestored();
+    void placesThatCannotBeLookedAtAreReportedNotSkipped();
+};
+
+void CommandsTest::addAsksAboutApplicationsOthersNeed_data() {
+    QTest::addColumn<QList<int>>("answers");  // 1 OK, 0 Cancel: settings wizard, browser, update
+    QTest::newRow("all OK") << QList<int>{1, 1, 1};
+    QTest::newRow("all Cancel") << QList<int>{0, 0, 0};
+    QTest::newRow("OK browser, Cancel the others") << QList<int>{0, 1, 0};
+    QTest::newRow("Cancel browser only") << QList<int>{1, 0, 1};
+}
+
+void CommandsTest::addAsksAboutApplicationsOthersNeed() {
+    QFETCH(QList<int>, answers);
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    const int boxes[] = {3, 36, 30};
+    for (int box : boxes) main.applicationBox(box)->setChecked(true);
+    main.applicationBox(34)->setChecked(true);  // asked about by nobody
+    Messages::ClearShown();
+    for (int answer : answers) Messages::SetNextAnswer(answer ? Answer::Ok : Answer::Cancel);
+
+    main.addButton->click();
+    const HeldTexts texts;
+    QCOMPARE(Shown(), (QStringList{texts.deleteSettingsWizard, texts.deleteBrowser, texts.deleteApplicationUpdate}));
+    for (int i = 0; i < 3; ++i) QCOMPARE(main.applicationBox(boxes[i])->isChecked(), answers[i] == 1);
+    QVERIFY(main.applicationBox(34)->isChecked());
+
+    // Only the kept boxes are asked about next time.
+    Messages::ClearShown();
+    main.addButton->click();
+    QCOMPARE(Shown().size(), static_cast<qsizetype>(answers.count(1)));
+}
+
+void CommandsTest::addTwiceListsTwiceAndClearEmpties() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    QVERIFY(IsRed(main.listStateLabel) && IsRed(main.listLabel));
+
+    // Nothing ticked on an empty list: nothing changes.
+    const QString emptyWord = main.listStateLabel->text();
+    main.setAllApplicationsTicked(false);
+    main.addButton->click();
+    QVERIFY(windows.deletionListWindow->entries().empty());
+    QCOMPARE(main.listStateLabel->text(), emptyWord);
+    QVERIFY(IsRed(main.listStateLabel));
+
+    main.applicationBox(34)->setChecked(true);
+    main.addButton->click();
+    const std::vector<ListEntry> once = windows.deletionListWindow->entries();
+    QVERIFY(!once.empty());
+    QVERIFY(IsGreen(main.listStateLabel) && IsGreen(main.listLabel));
+    QCOMPARE(main.listStateLabel->text(), HeldTexts().listReady);
+
+    main.addButton->click();
+    const std::vector<ListEntry>& twice = windows.deletionListWindow->entries();
+    QCOMPARE(twice.size(), once.size() * 2);
+    for (size_t i = 0; i < once.size(); ++i) QCOMPARE(twice[once.size() + i].Text(), once[i].Text());
+
+    main.clearButton->click();
+    QVERIFY(windows.deletionListWindow->entries().empty());
+    QVERIFY(IsRed(main.listStateLabel) && IsRed(main.listLabel));
+    QCOMPARE(main.listStateLabel->text(), HeldTexts().listEmptyWord);
+}
+
+void CommandsTest::addAndCalculateRefuseAnEmptyFirmwareFolder() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.firmwareEdit->clear();
+    const QString freed = main.freedLabel->text();
+    Messages::ClearShown();
+    main.addButton->click();
+    main.calculateButton->click();
+    main.backupButton->click();
+    main.returnButton->click();
+    const QString refusal = HeldTexts().doNotEnterThePath;
+    QCOMPARE(GuiFixture::Errors(), (QStringList{refusal, refusal, refusal, refusal}));
+    QVERIFY(windows.deletionListWindow->entries().empty());
+    QCOMPARE(main.freedLabel->text(), freed);
+}
+
+void CommandsTest::calculateShowsWhatTheListedFilesTake() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.addButton->click();  // the same ticks, listed, to count independently
+    const auto onDisk = FilesByFoldedPath(fixture.Firmware());
+    qint64 bytes = 0, files = 0;
+    for (const ListEntry& entry : windows.deletionListWindow->entries()) {
+        const QString path = OnDisk(onDisk, entry);
+        if (!path.isEmpty()) {
+            bytes += QFileInfo(path).size();
+            ++files;
+        }
+    }
+    QVERIFY(files > 0);
+
+    main.calculateButton->click();
+    QCOMPARE(main.freedLabel->text(),
+             QStringLiteral("Will be freed: %1 MB").arg(vestrane::FormatMegabytes(bytes, QLocale().decimalPoint())));
+    QCOMPARE(main.removedLabel->text(), QStringLiteral("Will be removed: %1 files").arg(files));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(GuiFixture::Errors().isEmpty());
+}
+
+void CommandsTest::deleteRemovesListedFilesExtraAndEmptyFolders() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("firmware/Resource/xhtml/help.htm"));  // Help's extra folder
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    QVERIFY(main.applicationBox(17)->isChecked());
+    main.addButton->click();
+    const std::vector<ListEntry> listed = windows.deletionListWindow->entries();
+    auto expected = FilesByFoldedPath(fixture.Firmware());
+    const size_t before = expected.size();
+    for (const ListEntry& entry : listed) {
+        QString key = entry.line.toLower();
+        key.replace(u'\\', u'/');
+        expected.erase(key);
+    }
+    // And whatever lies in the extra folders of the ticked applications.
+    for (const vestrane::ExtraFolder& extra : vestrane::ExtraFolders()) {
+        if (!main.applicationBox(extra.box)->isChecked() ||
+            (extra.alsoBox != 0 && !main.applicationBox(extra.alsoBox)->isChecked()))
+            continue;
+        const QString folder = extra.line.toString().toLower().replace(u'\\', u'/') + u'/';
+        std::erase_if(expected, [&](const auto& file) { return file.first.startsWith(folder); });
+    }
+    QVERIFY(!expected.contains(QStringLiteral("/resource/xhtml/help.htm")));
+    QVERIFY(expected.size() + 10 < before);
+
+    main.removeEmptyFoldersCheckBox->setChecked(true);
+    Messages::ClearShown();
+    main.deleteButton->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
+    // Exactly the listed files and the extra folder went.
+    QCOMPARE(FilesByFoldedPath(fixture.Firmware()), expected);
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/xhtml")));
+    // No folder without files is left.
+    QDirIterator folders(fixture.Firmware(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString folder = folders.next();
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(files.hasNext(), qPrintable(folder));
+    }
+    // The list and the indicator stay as they were.
+    QCOMPARE(windows.deletionListWindow->entries().size(), listed.size());
+    QVERIFY(IsGreen(main.listStateLabel));
+}
+
+void CommandsTest::deleteTestsTheListBeforeTheFolder() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    const HeldTexts texts;
+    const QStringList files = fixture.tree.Files();
+    main.firmwareEdit->clear();
+    main.deleteButton->click();  // both missing: the list is told
+    QCOMPARE(GuiFixture::Errors(), QStringList{texts.listEmpty});
+
+    main.firmwareEdit->setText(fixture.Firmware());
+    main.addButton->click();
+    main.firmwareEdit->clear();
+    Messages::ClearShown();
+    main.deleteButton->click();
+    QCOMPARE(GuiFixture::Errors(), QStringList{texts.doNotEnterThePath});
+    QCOMPARE(fixture.tree.Files(), files);
+}
+
+void CommandsTest::backupDeleteReturnRestoresEveryByte() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    for (int box : {34, 15, 32}) main.applicationBox(box)->setChecked(true);  // Calculator, Notes, Radio
+    const auto before = Snapshot(fixture.Firmware());
+
+    Messages::ClearShown();
+    main.backupButton->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    for (const char* name : {"Calc", "Notes", "Radio"})
+        QVERIFY2(fixture.tree.IsFile(QStringLiteral("program/back/%1.rsis").arg(QLatin1String(name))), name);
+    QCOMPARE(Snapshot(fixture.Firmware()), before);  // Backup changes nothing in the firmware
+
+    main.addButton->click();
+    main.deleteButton->click();
+    QVERIFY(Snapshot(fixture.Firmware()).size() < before.size());
+
+    Messages::ClearShown();
+    main.returnButton->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QCOMPARE(Snapshot(fixture.Firmware()), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void CommandsTest::returnReportsEachMissingArchive() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(34)->setChecked(true);
+    main.applicationBox(32)->setChecked(true);
+    Messages::ClearShown();
+    main.returnButton->click();
+    const HeldTexts texts;
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 3);
+    QVERIFY(shown[0].endsWith(QStringLiteral(".rsis - ") + texts.packageNotFound));
+    QVERIFY(shown[1].endsWith(QStringLiteral(".rsis - ") + texts.packageNotFound));
+    QCOMPARE(shown[2], texts.done);
+    QCOMPARE(GuiFixture::Errors().size(), 2);
+}
+
+void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
+    GuiFixture fixture;
+    // An archiver that packs the first two applications and hangs on the
+    // last, so the cancel lands while an archiver runs.
+    const QString marker = fixture.tree.Path(QStringLiteral("second-started"));
+    fixture.tree.Write(QStringLiteral("hanging-rar"),
+                       QStringLiteral("#!/bin/sh\n"
+                                      "case \"$*\" in *Notes*) touch '%1'; exec sleep 60;; esac\n"
+                                      "exec '%2' \"$@\"\n")
+                           .arg(marker, QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"))
+                           .toUtf8());
+    QFile(fixture.tree.Path(QStringLiteral("hanging-rar")))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    fixture.tree.Write(
+        QStringLiteral("program/config.ini"),
+        QStringLiteral("[KVL-config]\nArchiver=%1\n").arg(fixture.tree.Path(QStringLiteral("hanging-rar"))).toUtf8());
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    for (int box : {34, 15, 32}) main.applicationBox(box)->setChecked(true);  // Calculator, Notes, Radio
+
+    QTimer poll;
+    bool pressed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* cancel = qobject_cast<QPushButton*>(
+            QApplication::activeModalWidget()
+                ? QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))
+                : nullptr);
+        if (pressed || cancel == nullptr || !QFileInfo::exists(marker)) return;
+        pressed = true;
+        cancel->click();
+    });
+    poll.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    Messages::ClearShown();
+    main.backupButton->click();
+    QVERIFY(pressed);
+    QVERIFY2(clock.elapsed() < 30000, "the hanging archiver was not stopped");
+
+    QCOMPARE(Shown(), QStringList{HeldTexts().stopped + QStringLiteral("\nCalc, Radio")});
+    QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
+    QStringList left = fixture.tree.Files().filter(QRegularExpression(QStringLiteral("^program/(back|temp)/")));
+    QCOMPARE(left, (QStringList{QStringLiteral("program/back/Calc.rsis"), QStringLiteral("program/back/Radio.rsis")}));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void CommandsTest::anotherProgramInTheFolderIsWaitedForNotWorkedBeside() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/temp/other/work.bin"));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(34)->setChecked(true);
+    {
+        // Another program (the command line, say) working in the folder.
+        const vestrane::ProgramFolderLock other(windows.program);
+        Messages::ClearShown();
+        main.backupButton->click();
+        const QStringList errors = GuiFixture::Errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(fixture.Program()), qPrintable(errors[0]));
+        QVERIFY(!fixture.tree.Exists(QStringLiteral("program/back")));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+
+        // Closing leaves the other program's work alone.
+        QVERIFY(main.close());
+        QVERIFY(fixture.tree.IsFile(QStringLiteral("program/temp/other/work.bin")));
+    }
+    // Once it is done, Backup goes ahead.
+    Messages::ClearShown();
+    main.backupButton->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/back/Calc.rsis")));
+}
+
+void CommandsTest::detectionPutsEachPresentApplicationsSizeInItsHint() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("firmware/sys/bin/vcommand.exe"), QByteArray(3000, 'v'));  // a box with a hint
+    fixture.tree.MakeDir(QStringLiteral("other"));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    QCheckBox* calculator = main.applicationBox(34);
+    QCheckBox* voice = main.applicationBox(20);
+    const QString voiceHint = QStringLiteral("Голосовые команды");
+    QVERIFY(voice->isChecked());
+    QTRY_VERIFY(calculator->toolTip().contains(QStringLiteral(" MB, ")));
+    QTRY_VERIFY(voice->toolTip().startsWith(voiceHint + u'\n'));
+
+    // Each hint says what Calculate counts for that application alone.
+    for (QCheckBox* box : {calculator, voice}) {
+        main.setAllApplicationsTicked(false);
+        box->setChecked(true);
+        main.calculateButton->click();
+        const QString megabytes = main.freedLabel->text().section(u' ', -2, -2);
+        const QString files = main.removedLabel->text().section(u' ', -2, -2);
+        QCOMPARE(box->toolTip().section(u'\n', -1), QStringLiteral("%1 MB, %2 files").arg(megabytes, files));
+    }
+    // Absent applications keep their plain hints.
+    QCOMPARE(main.applicationBox(19)->toolTip(), QStringLiteral("Чтение сообщений"));
+    QVERIFY(main.applicationBox(3)->toolTip().isEmpty());
+
+    // Delete measures again: what is gone frees nothing more.
+    main.setAllApplicationsTicked(false);
+    calculator->setChecked(true);
+    main.addButton->click();
+    main.deleteButton->click();
+    QTRY_COMPARE(calculator->toolTip(), QStringLiteral("0.000 MB, 0 files"));
+    QVERIFY(voice->toolTip().contains(QStringLiteral(" MB, ")));
+
+    // Another folder: the sizes of the first one go at once.
+    vestrane::FolderChooser::SetNextDirectory(fixture.tree.Path(QStringLiteral("other")));
+    main.browseButton->click();
+    QVERIFY(calculator->toolTip().isEmpty());
+    QCOMPARE(voice->toolTip(), voiceHint);
+    QTest::qWait(100);  // a late result of the first measurement changes nothing
+    QVERIFY(calculator->toolTip().isEmpty());
+}
+
+void CommandsTest::createAddsAUserListThatAddTakes() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("mine/sys/bin/mine.exe"));
+    fixture.tree.Write(QStringLiteral("mine/resource/apps/mine.r01"));
+    fixture.tree.Write(QStringLiteral("firmware/sys/bin/mine.exe"));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    windows.createListDialog->nameEdit->setText(QStringLiteral("Mine"));
+    windows.createListDialog->folderEdit->setText(fixture.tree.Path(QStringLiteral("mine")));
+    Messages::ClearShown();
+    windows.createListDialog->createButton->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().newListIsReady});
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/MyApp/Mine.txt")));
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/MyApp/lang/Mine.txt")));
+    QListWidget* list = windows.userListsWindow->listsWidget;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Mine"));
+
+    list->item(0)->setCheckState(Qt::Checked);
+    windows.mainWindow->setAllApplicationsTicked(false);
+    windows.mainWindow->addButton->click();
+    QStringList listed;
+    for (const ListEntry& entry : windows.deletionListWindow->entries()) listed.append(entry.Text());
+    QVERIFY2(listed.contains(fixture.Firmware() + QStringLiteral("\\sys\\bin\\mine.exe")),
+             qPrintable(listed.join(u',')));
+
+    // A second Create of the same name adds no second item and keeps the tick.
+    windows.createListDialog->createButton->click();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+
+    // A name that cannot be a list line is left out and shown.
+    fixture.tree.Write(QStringLiteral("odd/sys/bin/fine.exe"));
+    const QString odd = fixture.tree.Path(QStringLiteral("odd/sys/bin")) + QStringLiteral("/a\\b.exe");
+    QFile oddFile(odd);
+    QVERIFY(oddFile.open(QIODevice::WriteOnly));
+    oddFile.close();
+    windows.createListDialog->nameEdit->setText(QStringLiteral("Odd"));
+    windows.createListDialog->folderEdit->setText(fixture.tree.Path(QStringLiteral("odd")));
+    Messages::ClearShown();
+    windows.createListDialog->createButton->click();
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(HeldTexts().newListIsReady), qPrintable(shown[0]));
+    QVERIFY2(shown[0].endsWith(odd), qPrintable(shown[0]));
+}
+
+void CommandsTest::createRefusesMissingOrBadNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<QString>("message");
+    const HeldTexts texts;
+    QTest::newRow("no name") << QString() << true << texts.noNameForTheList;
+    QTest::newRow("no folder") << QStringLiteral("Mine") << false << texts.noPathToYourFiles;
+    QTest::newRow("no name and no folder") << QString() << false << texts.noNameForTheList;
+    QTest::newRow("a path as name") << QStringLiteral("../outside") << true << texts.badNameForTheList;
+}
+
+void CommandsTest::createRefusesMissingOrBadNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, withFolder);
+    QFETCH(QString, message);
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("mine/sys/bin/mine.exe"));
+    auto& windows = fixture.Create();
+    windows.createListDialog->nameEdit->setText(name);
+    windows.createListDialog->folderEdit->setText(withFolder ? fixture.tree.Path(QStringLiteral("mine")) : QString());
+    windows.createListDialog->createButton->click();
+    QCOMPARE(GuiFixture::Errors(), QStringList{message});
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("program/MyApp")));
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("outside.txt")));
+    QCOMPARE(windows.userListsWindow->listsWidget->count(), 0);
+}
+
+void CommandsTest::unreadableListFileEndsTheCommandWithTheCursorRestored() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.calculateButton->click();
+    const QString freed = main.freedLabel->text();
+    QVERIFY(QFile::remove(fixture.tree.Path(QStringLiteral("program/SISDel/Calc.txt"))));
+    Messages::ClearShown();
+    main.calculateButton->click();
+    main.addButton->click();
+    const QStringList errors = GuiFixture::Errors();
+    QCOMPARE(errors.size(), 2);
+    for (const QString& error : errors) QVERIFY2(error.contains(QStringLiteral("Calc.txt")), qPrintable(error));
+    QCOMPARE(main.freedLabel->text(), freed);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // What Add collected before the failure stays listed; the indicator is left as it was.
+    QVERIFY(!windows.deletionListWindow->entries().empty());
+    QVERIFY(IsRed(main.listStateLabel));
+}
+
+void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
+    GuiFixture fixture;
+    // A link to itself: looking at it fails, which is not "no such file".
+    const QString looped = fixture.tree.Path(QStringLiteral("firmware/SYS/bin/Calcsoft.exe"));
+    QVERIFY(QFile::remove(looped));
+    QVERIFY(QFile::link(looped, looped));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    const HeldTexts texts;
+    // Detection: the calculator is still found by its other files, and the
+    // place it could not look at is told.
+    QVERIFY(main.applicationBox(34)->isChecked());
+    QStringList errors = GuiFixture::Errors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(texts.notRead + QStringLiteral(" 1\n")) &&
+                 errors[0].contains(QStringLiteral("Calcsoft.exe")),
+             qPrintable(errors[0]));
+
+    // Calculate shows what it could count, then says what it left out.
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(34)->setChecked(true);
+    Messages::ClearShown();
+    main.calculateButton->click();
+    QVERIFY(main.freedLabel->text().startsWith(texts.willBeFreed));
+    errors = GuiFixture::Errors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(texts.notRead) && errors[0].contains(QStringLiteral("Calcsoft.exe")),
+             qPrintable(errors[0]));
+
+    // Delete does not take it for gone: it says so before Done.
+    main.addButton->click();
+    Messages::ClearShown();
+    main.deleteButton->click();
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].startsWith(texts.notDeleted + QStringLiteral(" 1\n")) &&
+                 shown[0].contains(QStringLiteral("Calcsoft.exe")),
+             qPrintable(shown[0]));
+    QCOMPARE(Messages::ShownSoFar()[0].kind, Messages::Kind::Error);
+    QCOMPARE(shown[1], texts.done);
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/Apps/Calcsoft.mif")));  // the rest went
+}
+
+QTEST_MAIN(CommandsTest)
+#include "CommandsTest.moc"

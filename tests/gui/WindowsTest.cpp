@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GuiFixture.h"
+
+#include "engine/Catalogue.h"
+#include "gui/CreateListDialog.h"
+#include "gui/DeletionListWindow.h"
+#include "gui/DonationWindow.h"
+#include "gui/FirmwareFolderDialog.h"
+#include "gui/FolderChooser.h"
+#include "gui/MainWindow.h"
+#include "gui/Messages.h"
+#include "gui/UserListsWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using vestrane::DecodeBase64Text;
+using vestrane::FolderChooser;
+using vestrane::ListEntry;
+using vestrane::MainWindow;
+using vestrane::Messages;
+using vestrane::test::GuiFixture;
+
+namespace {
+
+QStringList ItemTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts.append(list->item(i)->text());
+    return texts;
+}
+
+/// The inner widgets of a combo box (its editor and popup) are the combo box's own.
+bool PartOfComboBox(const QWidget* widget) {
+    for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (w->inherits("QComboBox") || w->inherits("QComboBoxPrivateContainer")) return true;
+    return false;
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firmwareFromTheSecondArgument_data();
+    void firmwareFromTheSecondArgument();
+    void startupOnTheSampleTicksItsApplications();
+    void startupWithoutSecondArgumentShowsThePrompt_data();
+    void startupWithoutSecondArgumentShowsThePrompt();
+    void promptConfirmRefusesEmptyAndHandsThePathOver();
+    void browseSetsThePathAndRunsDetectionEvenWhenCancelled();
+    void selectAllTicksAndUnticksExactlyTheApplications();
+    void toolWindowsArePlacedAgainstTheMainWindow();
+    void viewerShowsAVeryLongListThroughAModel();
+    void myApplicationsKeepsTicksWhenListsAreAdded();
+    void listCreationBrowseFillsTheFolderField();
+    void donationBoxesHoldTheDecodedAccounts();
+    void decodeBase64Text_data();
+    void decodeBase64Text();
+    void unreadableListFileIsShownAndTheProgramGoesOn();
+    void closingDeletesTheTemporaryFolder();
+    void everyControlIsNamedAndAnnounced();
+};
+
+void WindowsTest::firmwareFromTheSecondArgument_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("trailing backslash") << QStringLiteral("C:\\fw\\") << QStringLiteral("C:\\fw");
+    QTest::newRow("trailing slash") << QStringLiteral("C:\\fw/") << QStringLiteral("C:\\fw");
+    QTest::newRow("backslash then slash") << QStringLiteral("C:\\fw\\/") << QStringLiteral("C:\\fw\\");
+    QTest::newRow("slash then backslash") << QStringLiteral("C:\\fw/\\") << QStringLiteral("C:\\fw");
+    QTest::newRow("two slashes") << QStringLiteral("C:\\fw//") << QStringLiteral("C:\\fw/");
+    QTest::newRow("one backslash") << QStringLiteral("\\") << QString();
+    QTest::newRow("nothing to remove") << QStringLiteral("/srv/fw") << QStringLiteral("/srv/fw");
+}
+
+void WindowsTest::firmwareFromTheSecondArgument() {
+    QFETCH(QString, argument);
+    QFETCH(QString, expected);
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QStringLiteral("ignored"), argument});
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), expected);
+    QVERIFY(!windows.firmwareFolderDialog->isVisible());
+    QVERIFY(fixture.TickedBoxes().empty());
+    QVERIFY(GuiFixture::Errors().isEmpty());
+}
+
+void WindowsTest::startupOnTheSampleTicksItsApplications() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    // The first argument is not used, whatever it holds.
+    windows.start({QStringLiteral("vestrane"), QStringLiteral("/nowhere"), fixture.Firmware() + QStringLiteral("/")});
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), fixture.Firmware());
+    QCOMPARE(fixture.TickedBoxes(), GuiFixture::SampleBoxes());
+    QVERIFY(windows.mainWindow->isVisible());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(GuiFixture::Errors().isEmpty());
+}
+
+void WindowsTest::startupWithoutSecondArgumentShowsThePrompt_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no argument") << QStringList{QStringLiteral("vestrane")};
+    QTest::newRow("a single folder argument")
+        << QStringList{QStringLiteral("vestrane"), QStringLiteral("/some/folder")};
+}
+
+void WindowsTest::startupWithoutSecondArgumentShowsThePrompt() {
+    QFETCH(QStringList, arguments);
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    bool promptShown = false;
+    QTimer::singleShot(0, windows.firmwareFolderDialog.get(), [&] {
+        promptShown = windows.firmwareFolderDialog->isVisible() && !windows.mainWindow->isVisible();
+        windows.firmwareFolderDialog->close();  // the close box
+    });
+    windows.start(arguments);
+    QVERIFY(promptShown);
+    QVERIFY(windows.mainWindow->isVisible());
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), QString());
+    QVERIFY(fixture.TickedBoxes().empty());
+}
+
+void WindowsTest::promptConfirmRefusesEmptyAndHandsThePathOver() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    bool stayedOpenWhenEmpty = false;
+    QTimer::singleShot(0, windows.firmwareFolderDialog.get(), [&] {
+        windows.firmwareFolderDialog->firmwareEdit->clear();
+        windows.firmwareFolderDialog->okButton->click();
+        stayedOpenWhenEmpty = windows.firmwareFolderDialog->isVisible() && Messages::ShownSoFar().empty();
+        windows.firmwareFolderDialog->firmwareEdit->setText(fixture.Firmware() + QStringLiteral("\\"));
+        windows.firmwareFolderDialog->okButton->click();
+    });
+    windows.start({QStringLiteral("vestrane")});
+    QVERIFY(stayedOpenWhenEmpty);
+    QVERIFY(!windows.firmwareFolderDialog->isVisible());
+    QCOMPARE(windows.firmwareFolderDialog->firmwareEdit->text(), fixture.Firmware());
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), fixture.Firmware());
+    QCOMPARE(fixture.TickedBoxes(), GuiFixture::SampleBoxes());
+}
+
+void WindowsTest::browseSetsThePathAndRunsDetectionEvenWhenCancelled() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+
+    const int asked = FolderChooser::TimesAsked();
+    FolderChooser::SetNextDirectory(QString());  // cancelled
+    windows.mainWindow->browseButton->click();
+    QCOMPARE(FolderChooser::TimesAsked(), asked + 1);
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), QString());
+    QVERIFY(fixture.TickedBoxes().empty());  // detection ran on the empty path
+
+    FolderChooser::SetNextDirectory(fixture.Firmware());
+    windows.mainWindow->browseButton->click();
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), fixture.Firmware());
+    QCOMPARE(fixture.TickedBoxes(), GuiFixture::SampleBoxes());
+
+    // The prompt's browse fills only its own box, also with an empty result.
+    windows.firmwareFolderDialog->firmwareEdit->setText(QStringLiteral("old"));
+    FolderChooser::SetNextDirectory(QString());
+    windows.firmwareFolderDialog->browseButton->click();
+    QCOMPARE(windows.firmwareFolderDialog->firmwareEdit->text(), QString());
+    QCOMPARE(windows.mainWindow->firmwareEdit->text(), fixture.Firmware());
+}
+
+void WindowsTest::selectAllTicksAndUnticksExactlyTheApplications() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/MyApp/Alpha.txt"), "\\a.txt\r\n");
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    windows.userListsWindow->listsWidget->item(0)->setCheckState(Qt::Checked);
+
+    windows.mainWindow->selectAllCheckBox->click();
+    QCOMPARE(fixture.TickedBoxes().size(), size_t{52});
+    windows.mainWindow->applicationBox(6)->click();
+    QVERIFY(windows.mainWindow->selectAllCheckBox->isChecked());  // single boxes leave select-all alone
+    QCOMPARE(fixture.TickedBoxes().size(), size_t{51});
+
+    windows.mainWindow->selectAllCheckBox->click();
+    QVERIFY(fixture.TickedBoxes().empty());  // also those detection had ticked
+    QVERIFY(!windows.mainWindow->removeEmptyFoldersCheckBox->isChecked());
+    QCOMPARE(windows.userListsWindow->tickedLists(), QStringList{QStringLiteral("Alpha")});
+}
+
+void WindowsTest::toolWindowsArePlacedAgainstTheMainWindow() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.move(100, 50);
+    main.resize(main.width(), 400);
+    const QRect frame = main.frameGeometry();
+
+    main.userListsButton->click();
+    QVERIFY(windows.userListsWindow->isVisible());
+    QCOMPARE(windows.userListsWindow->frameGeometry().topLeft(), QPoint(100 + frame.width(), 50));
+    QCOMPARE(windows.userListsWindow->size(), QSize(300, 283));
+
+    main.showListButton->click();
+    QVERIFY(windows.deletionListWindow->isVisible());
+    QCOMPARE(windows.deletionListWindow->frameGeometry().topLeft(), QPoint(100, 50 + frame.height()));
+    QCOMPARE(windows.deletionListWindow->width(), main.width());
+    QCOMPARE(windows.deletionListWindow->height(), 200);
+
+    // Moving the main window moves neither until they are shown again.
+    main.move(150, 60);
+    main.showListButton->click();
+    QCOMPARE(windows.deletionListWindow->frameGeometry().topLeft(), QPoint(100, 50 + frame.height()));
+    windows.deletionListWindow->hide();
+    windows.userListsWindow->hide();
+    main.showListButton->click();
+    main.userListsButton->click();
+    QCOMPARE(windows.deletionListWindow->frameGeometry().topLeft(), QPoint(150, 60 + frame.height()));
+    QCOMPARE(windows.userListsWindow->frameGeometry().topLeft(), QPoint(150 + frame.width(), 60));
+}
+
+void WindowsTest::viewerShowsAVeryLongListThroughAModel() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    std::vector<ListEntry> entries;
+    const int count = 200000;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i)
+        entries.push_back({fixture.Firmware(), QStringLiteral("\\sys\\bin\\file%1.dll").arg(i)});
+    windows.deletionListWindow->model().append(std::move(entries));
+    windows.mainWindow->showListButton->click();
+
+    QListView* view = windows.deletionListWindow->listView;
+    QVERIFY(qobject_cast<QListWidget*>(view) == nullptr);
+    QCOMPARE(view->model()->rowCount(), count);
+    view->scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex last = view->indexAt(QPoint(4, view->viewport()->height() - 4));
+    QVERIFY(last.isValid());
+    QVERIFY(last.row() > count - 100);
+    QCOMPARE(view->model()->index(count - 1, 0).data().toString(),
+             fixture.Firmware() + QStringLiteral("\\sys\\bin\\file199999.dll"));
+}
+
+void WindowsTest::myApplicationsKeepsTicksWhenListsAreAdded() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/MyApp/Beta.txt"), "\\b.txt\r\n");
+    fixture.tree.Write(QStringLiteral("program/MyApp/Alpha.txt"), "\\a.txt\r\n");
+    fixture.tree.MakeDir(QStringLiteral("program/MyApp/Folder.txt"));
+    auto& windows = fixture.Create();
+    QListWidget* list = windows.userListsWindow->listsWidget;
+    QCOMPARE(ItemTexts(list), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Folder")}));
+    QCOMPARE(windows.userListsWindow->tickedLists(), QStringList());
+
+    list->item(0)->setCheckState(Qt::Checked);
+    windows.userListsWindow->show();
+    windows.userListsWindow->close();  // hides; the ticks stay
+    fixture.tree.Write(QStringLiteral("program/MyApp/Gamma.txt"), "\\g.txt\r\n");
+    windows.userListsWindow->loadUserLists();
+    QCOMPARE(ItemTexts(list), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Folder"),
+                                           QStringLiteral("Gamma")}));
+    QCOMPARE(windows.userListsWindow->tickedLists(), QStringList{QStringLiteral("Alpha")});
+    QCOMPARE(windows.mainWindow->currentSelection().userLists, QStringList{QStringLiteral("Alpha")});
+}
+
+void WindowsTest::listCreationBrowseFillsTheFolderField() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    QCOMPARE(windows.createListDialog->nameEdit->text(), QStringLiteral("NewApp"));
+    QVERIFY(windows.createListDialog->languagePackCheckBox->isChecked());
+    FolderChooser::SetNextDirectory(QStringLiteral("/srv/unpacked"));
+    windows.createListDialog->browseButton->click();
+    QCOMPARE(windows.createListDialog->folderEdit->text(), QStringLiteral("/srv/unpacked"));
+    FolderChooser::SetNextDirectory(QString());
+    windows.createListDialog->browseButton->click();
+    QCOMPARE(windows.createListDialog->folderEdit->text(), QString());
+}
+
+void WindowsTest::donationBoxesHoldTheDecodedAccounts() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    const QLineEdit* boxes[] = {windows.donationWindow->webMoneyEdit1, windows.donationWindow->webMoneyEdit2,
+                                windows.donationWindow->webMoneyEdit3, windows.donationWindow->webMoneyEdit4,
+                                windows.donationWindow->yandexEdit};
+    const QStringList expected{QStringLiteral("Z000000000000"), QStringLiteral("R000000000000"),
+                               QStringLiteral("E000000000000"), QStringLiteral("U000000000000"),
+                               QStringLiteral("410000000000000")};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(boxes[i]->text(), expected[i]);
+        QVERIFY(boxes[i]->isReadOnly());
+    }
+    QVERIFY(windows.donationWindow->appealText->isReadOnly());
+}
+
+void WindowsTest::decodeBase64Text_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("plain") << QStringLiteral("SGVsbG8=") << QStringLiteral("Hello");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("stray characters skipped") << QStringLiteral("SGVs\r\nbG8=") << QStringLiteral("Hello");
+    QTest::newRow("bytes of the ANSI code page") << QStringLiteral("z/Do4uXy") << QStringLiteral("Привет");
+    QTest::newRow("first of two decodings") << QStringLiteral("U0dWc2JHOD0=") << QStringLiteral("SGVsbG8=");
+}
+
+void WindowsTest::decodeBase64Text() {
+    QFETCH(QString, stored);
+    QFETCH(QString, decoded);
+    QCOMPARE(DecodeBase64Text(stored), decoded);
+}
+
+void WindowsTest::unreadableListFileIsShownAndTheProgramGoesOn() {
+    GuiFixture fixture;
+    QVERIFY(QFile::remove(fixture.tree.Path(QStringLiteral("program/SISDel/Notes.txt"))));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    QVERIFY(windows.mainWindow->isVisible());
+    QCOMPARE(GuiFixture::Errors().size(), 1);
+    QVERIFY2(GuiFixture::Errors().first().contains(QStringLiteral("Notes.txt")),
+             qPrintable(GuiFixture::Errors().first()));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // Boxes probed before the failure keep their new state.
+    const std::set<int> ticked = fixture.TickedBoxes();
+    QVERIFY(!ticked.empty());
+    for (int box : ticked) QVERIFY(GuiFixture::SampleBoxes().count(box) == 1);
+
+    // The program goes on: the next command runs and fails the same way.
+    FolderChooser::SetNextDirectory(fixture.Firmware());
+    windows.mainWindow->browseButton->click();
+    QCOMPARE(GuiFixture::Errors().size(), 2);
+}
+
+void WindowsTest::closingDeletesTheTemporaryFolder() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/temp/Calc/sys/bin/calc.exe"));
+    fixture.tree.Write(QStringLiteral("program/SISDel/keep.txt"));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    windows.mainWindow->showListButton->click();
+    QVERIFY(windows.mainWindow->close());
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("program/temp")));
+    QVERIFY(fixture.tree.Exists(QStringLiteral("program/SISDel/keep.txt")));
+    QVERIFY(!windows.deletionListWindow->isVisible());
+
+    // No temporary folder: closing is just as quiet.
+    GuiFixture second;
+    auto& again = second.Create();
+    again.start({QStringLiteral("vestrane"), QString(), second.Firmware()});
+    QVERIFY(again.mainWindow->close());
+    QVERIFY(GuiFixture::Errors().isEmpty());
+
+    // A firmware folder kept inside "temp" is never removed with it.
+    GuiFixture third;
+    third.tree.Write(QStringLiteral("program/temp/fw/sys/bin/calc.exe"), "mine");
+    auto& kept = third.Create();
+    kept.start({QStringLiteral("vestrane"), QString(), third.tree.Path(QStringLiteral("program/temp/fw"))});
+    QVERIFY(kept.mainWindow->close());
+    QCOMPARE(third.tree.Read(QStringLiteral("program/temp/fw/sys/bin/calc.exe")), QByteArray("mine"));
+}
+
+void WindowsTest::everyControlIsNamedAndAnnounced() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    const QWidget* all[] = {windows.mainWindow.get(),       windows.firmwareFolderDialog.get(),
+                            windows.userListsWindow.get(),  windows.donationWindow.get(),
+                            windows.createListDialog.get(), windows.deletionListWindow.get()};
+    for (const QWidget* window : all) {
+        QVERIFY(!window->objectName().isEmpty());
+        for (const QWidget* control : window->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<const QAbstractButton*>(control) ||
+                                   qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control) ||
+                                   qobject_cast<const QListView*>(control);
+            if (!isControl || PartOfComboBox(control)) continue;
+            QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
+            if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+                QVERIFY2(!button->text().isEmpty() || !button->accessibleName().isEmpty(),
+                         qPrintable(button->objectName()));
+        }
+    }
+    QCOMPARE(windows.mainWindow->addButton->accessibleName(), windows.mainWindow->addButton->toolTip());
+    QCOMPARE(windows.mainWindow->applicationBox(20)->toolTip(), QStringLiteral("Голосовые команды"));
+    QVERIFY(windows.mainWindow->applicationBox(48) == nullptr);
+    QVERIFY(windows.mainWindow->applicationBox(10) == nullptr);
+}
+
+QTEST_MAIN(WindowsTest)
+#include "WindowsTest.moc"
