@@ -4,10 +4,8 @@
 #include "engine/UserLists.h"
 #include "gui/Guard.h"
 #include "gui/Look.h"
-#include "gui/MainWindow.h"
 #include "gui/Messages.h"
-#include "gui/UserListsWindow.h"
-#include "gui/Windows.h"
+#include "gui/Session.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/RunFolder.h"
@@ -21,7 +19,7 @@
 
 namespace vestrane {
 
-CreateListDialog::CreateListDialog(Windows& windows) : QDialog(windows.mainWindow.get()), m_windows(windows) {
+CreateListDialog::CreateListDialog(Session& session, QWidget* mainWindow) : QDialog(mainWindow), m_session(session) {
     setObjectName(QStringLiteral("createListDialog"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Look::SetDesignFont(this, 11, false);
@@ -80,17 +78,16 @@ void CreateListDialog::setDesignTexts() {
 }
 
 void CreateListDialog::browse() {
-    Guarded(this, [&] { folderEdit->setText(m_windows.mainWindow->chooseFolder()); });
+    Guarded(this, [&] { folderEdit->setText(m_session.chooseFolder(this)); });
 }
 
 void CreateListDialog::createList() {
     Guarded(this, [&] {
-        MainWindow& main = *m_windows.mainWindow;
         const QString name = nameEdit->text();
         const QString folder = folderEdit->text();
         const bool languagePack = languagePackCheckBox->isChecked();
-        const ProgramFolder& program = m_windows.program;
-        const CreatedList created = main.runner().Run(
+        const ProgramFolder& program = m_session.program();
+        const CreatedList created = m_session.runner().Run(
             QStringLiteral("Creating the list %1").arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 // Another program on the same folder must not write there meanwhile.
                 const ProgramFolderLock lock(program);
@@ -98,12 +95,12 @@ void CreateListDialog::createList() {
                 return CreateUserList(fs, program, name, folder, languagePack, work);
             });
         if (created.problem != CreateListProblem::None) {
-            Messages::Error(this, CreateListMessage(main.texts, created.problem));
+            Messages::Error(this, CreateListMessage(m_session.texts, created.problem));
             return;
         }
         if (!created.end.error.isEmpty()) throw Error(created.end.error);
-        m_windows.userListsWindow->loadUserLists();
-        QString ready = main.texts.newListIsReady;
+        m_session.userListCreated();
+        QString ready = m_session.texts.newListIsReady;
         if (!created.skipped.isEmpty()) {
             // Shown, each on a line of its own, whatever the names hold.
             QStringList names;

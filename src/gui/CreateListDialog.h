@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace vestrane {
 
-class Windows;
+class Session;
 
 /// List creation: names a new user list and the folder to scan; Create
 /// writes the list (and, when asked, its language list) and the window
@@ -19,7 +19,8 @@ class Windows;
 class CreateListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CreateListDialog(Windows& windows);
+    /// `mainWindow`: the window it is shown over.
+    CreateListDialog(Session& session, QWidget* mainWindow);
 
     /// Create.
     void createList();
@@ -38,7 +39,7 @@ public:
 private:
     void setDesignTexts();
 
-    Windows& m_windows;
+    Session& m_session;
 };
 
 }  // namespace vestrane

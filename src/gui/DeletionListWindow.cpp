@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/DeletionListWindow.h"
 
-#include "engine/Settings.h"
 #include "gui/Look.h"
-#include "gui/MainWindow.h"
-#include "gui/WindowSettings.h"
-#include "gui/Windows.h"
+#include "gui/Session.h"
 
 #include <QListView>
 #include <QShowEvent>
@@ -13,13 +10,13 @@
 
 namespace vestrane {
 
-DeletionListWindow::DeletionListWindow(Windows& windows)
-    : QWidget(windows.mainWindow.get(), Qt::Tool), m_windows(windows) {
+DeletionListWindow::DeletionListWindow(Session& session, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool), m_session(session) {
     setObjectName(QStringLiteral("deletionListWindow"));
     Look::SetDesignFont(this, 11, false);
     listView = new QListView(this);
     listView->setObjectName(QStringLiteral("listView"));
-    listView->setModel(&m_model);
+    listView->setModel(&m_session.deletionList());
     listView->setSelectionMode(QAbstractItemView::SingleSelection);
     listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row has the same height: the view then never measures the rows
@@ -29,7 +26,7 @@ DeletionListWindow::DeletionListWindow(Windows& windows)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(listView);
     setDesignTexts();
-    resize(m_windows.mainWindow->width(), 200);
+    resize(mainWindow->width(), 200);
 }
 
 void DeletionListWindow::setDesignTexts() {
@@ -37,11 +34,9 @@ void DeletionListWindow::setDesignTexts() {
     listView->setAccessibleName(windowTitle());
 }
 
-void DeletionListWindow::startUp() {
-    const Settings stored = RestoreWindowSettings(m_windows);
-    m_windows.mainWindow->applyLanguage();
-    FitMainWindowSizes(m_windows, stored);
-}
+const std::vector<ListEntry>& DeletionListWindow::entries() const { return m_session.deletionEntries(); }
+
+DeletionListModel& DeletionListWindow::model() { return m_session.deletionList(); }
 
 void DeletionListWindow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) placeUnderMainWindow();
@@ -49,8 +44,8 @@ void DeletionListWindow::showEvent(QShowEvent* event) {
 }
 
 void DeletionListWindow::placeUnderMainWindow() {
-    const QRect main = m_windows.mainWindow->frameGeometry();
-    resize(m_windows.mainWindow->width(), height());
+    const QRect main = parentWidget()->frameGeometry();
+    resize(parentWidget()->width(), height());
     move(main.left(), main.top() + main.height());
 }
 

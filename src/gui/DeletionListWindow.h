@@ -11,24 +11,22 @@ class QListView;
 
 namespace vestrane {
 
-class Windows;
+class Session;
 
-/// The deletion list viewer: owns the deletion list (Add appends, Clear
-/// empties, Delete walks it) and shows it; docked under the main window
-/// with its width on every show.
+/// The deletion list viewer: shows the session's deletion list (Add appends,
+/// Clear empties, Delete walks it); docked under the main window with its
+/// width on every show.
 class DeletionListWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit DeletionListWindow(Windows& windows);
+    /// `mainWindow`: the window it belongs to and is docked under.
+    DeletionListWindow(Session& session, QWidget* mainWindow);
 
-    /// Creation: restores the stored sizes and options of the windows, then
-    /// applies the chosen language to every window.
-    void startUp();
     /// Each show: left and width of the main window, top at its bottom edge.
     void placeUnderMainWindow();
 
-    const std::vector<ListEntry>& entries() const { return m_model.entries(); }
-    DeletionListModel& model() { return m_model; }
+    const std::vector<ListEntry>& entries() const;
+    DeletionListModel& model();
 
     QListView* listView;
 
@@ -38,8 +36,7 @@ protected:
 private:
     void setDesignTexts();
 
-    Windows& m_windows;
-    DeletionListModel m_model;
+    Session& m_session;
 };
 
 }  // namespace vestrane

@@ -31,7 +31,7 @@ QString DecodeBase64Text(const QString& text) {
     return DecodeWindows1251(QByteArray::fromBase64(bytes));
 }
 
-DonationWindow::DonationWindow(Windows&) : QDialog(nullptr) {
+DonationWindow::DonationWindow() : QDialog(nullptr) {
     setObjectName(QStringLiteral("donationWindow"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Look::SetDesignFont(this, 11, false);

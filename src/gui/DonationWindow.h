@@ -10,8 +10,6 @@ class QPlainTextEdit;
 
 namespace vestrane {
 
-class Windows;
-
 /// Base64 decoding of a text whose characters are single bytes; characters
 /// outside the alphabet are skipped. Applied twice to each stored account.
 QString DecodeBase64Text(const QString& text);
@@ -25,7 +23,7 @@ extern const char* const kStoredAccounts[5];
 class DonationWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DonationWindow(Windows& windows);
+    DonationWindow();
 
     /// Creation: fills webMoneyEdit1..yandexEdit with the decoded accounts.
     void fillAccounts();

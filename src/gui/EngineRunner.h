@@ -56,6 +56,8 @@ public:
     enum class Stop { Allowed, NotAllowed };
 
     explicit EngineRunner(QWidget* owner) : owner_(owner) {}
+    /// The window whose progress dialogs the runs show over.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
 
     template <typename Job>
     auto Run(const QString& title, Stop stop, Job&& job) {

@@ -3,9 +3,8 @@
 
 #include "gui/Guard.h"
 #include "gui/Look.h"
-#include "gui/MainWindow.h"
-#include "gui/Translation.h"
-#include "gui/Windows.h"
+#include "gui/Messages.h"
+#include "gui/Session.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +14,7 @@
 
 namespace vestrane {
 
-FirmwareFolderDialog::FirmwareFolderDialog(Windows& windows) : QDialog(nullptr), m_windows(windows) {
+FirmwareFolderDialog::FirmwareFolderDialog(Session& session) : QDialog(nullptr), m_session(session) {
     setObjectName(QStringLiteral("firmwareFolderDialog"));
     setWindowTitle(Look::Caption());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -62,22 +61,21 @@ void FirmwareFolderDialog::setDesignTexts() {
     okButton->setText(QStringLiteral("ОК"));
 }
 
-void FirmwareFolderDialog::startUp() { PreparePrompt(m_windows); }
-
 void FirmwareFolderDialog::confirm() {
     Guarded(this, [&] {
         QString path = firmwareEdit->text();
         if (path.isEmpty()) return;
         if (path.endsWith(u'\\')) path.chop(1);
         firmwareEdit->setText(path);
-        m_windows.mainWindow->firmwareEdit->setText(path);
-        m_windows.mainWindow->detectApplications();
+        m_session.setFirmwareFolder(path);
+        const QStringList unreadable = m_session.detectApplications();
+        if (!unreadable.isEmpty()) Messages::Error(this, m_session.unreadableMessage(unreadable));
         accept();
     });
 }
 
 void FirmwareFolderDialog::browse() {
-    Guarded(this, [&] { firmwareEdit->setText(m_windows.mainWindow->chooseFolder()); });
+    Guarded(this, [&] { firmwareEdit->setText(m_session.chooseFolder(this)); });
 }
 
 }  // namespace vestrane

@@ -9,23 +9,18 @@ class QPushButton;
 
 namespace vestrane {
 
-class Windows;
+class Session;
 
-/// The firmware path prompt: shown modally by the main window's first show
-/// when no folder was given. Confirm hands the path to the main window and
-/// runs detection; the close box leaves the main window's path empty.
+/// The firmware path prompt: shown modally at start-up when no folder was
+/// given. Confirm hands the path to the session and runs detection; the close
+/// box leaves the session's folder empty.
 class FirmwareFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit FirmwareFolderDialog(Windows& windows);
-
-    /// Creation: the language files into the main window's language box, the
-    /// stored firmware path into firmwareEdit and the stored language chosen, then
-    /// promptLabel and the folder chooser's title in that language.
-    void startUp();
+    explicit FirmwareFolderDialog(Session& session);
 
     /// Confirm: an empty box is refused silently; otherwise one trailing
-    /// backslash goes, the path goes to the main window, detection runs and
+    /// backslash goes, the path goes to the session, detection runs and
     /// the prompt closes.
     void confirm();
     /// Browse: the chooser's folder into firmwareEdit (empty after a cancel).
@@ -39,7 +34,7 @@ public:
 private:
     void setDesignTexts();
 
-    Windows& m_windows;
+    Session& m_session;
 };
 
 }  // namespace vestrane

@@ -2,22 +2,13 @@
 #include "gui/MainWindow.h"
 
 #include "engine/Catalogue.h"
-#include "engine/Detection.h"
 #include "engine/Language.h"
 #include "engine/Sizes.h"
-#include "gui/CreateListDialog.h"
-#include "gui/DeletionListWindow.h"
-#include "gui/DonationWindow.h"
-#include "gui/FirmwareFolderDialog.h"
-#include "gui/FolderChooser.h"
 #include "gui/Guard.h"
 #include "gui/Icons.h"
 #include "gui/Look.h"
 #include "gui/Messages.h"
-#include "gui/Translation.h"
-#include "gui/UserListsWindow.h"
-#include "gui/WindowSettings.h"
-#include "gui/Windows.h"
+#include "gui/Session.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -89,7 +80,7 @@ void SetHint(QToolButton* button, const QString& hint) {
 
 }  // namespace
 
-MainWindow::MainWindow(Windows& windows) : m_windows(windows), m_runner(this) {
+MainWindow::MainWindow(Session& session) : m_session(session) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(Look::Caption());
     Look::SetDesignFont(this, 11, false);
@@ -140,10 +131,21 @@ MainWindow::MainWindow(Windows& windows) : m_windows(windows), m_runner(this) {
     connect(backupButton, &QPushButton::clicked, this, &MainWindow::backUp);
     connect(returnButton, &QPushButton::clicked, this, &MainWindow::restoreBackup);
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::browseFirmware);
+    // The folder box and the boxes are views of the session.
+    connect(firmwareEdit, &QLineEdit::textChanged, &m_session, &Session::setFirmwareFolder);
+    connect(&m_session, &Session::firmwareChanged, this, [this](const QString& folder) {
+        if (firmwareEdit->text() != folder) firmwareEdit->setText(folder);
+    });
     // Sizes measured in one folder say nothing about another.
-    connect(firmwareEdit, &QLineEdit::textChanged, this, &MainWindow::forgetSizeHints);
-    // Every change of the box's text, picked or typed.
-    connect(languageComboBox, &QComboBox::currentTextChanged, this, &MainWindow::languageChosen);
+    connect(&m_session, &Session::firmwareChanged, this, &MainWindow::forgetSizeHints);
+    connect(&m_session, &Session::selectionChanged, this, &MainWindow::showSelection);
+    connect(&m_session, &Session::applicationsDetected, this, [this](const QStringList& present) {
+        std::vector<int> boxes;
+        for (const QString& base : present)
+            if (const CatalogueEntry* entry = FindEntryByBase(base)) boxes.push_back(entry->box);
+        startSizeHints(boxes);
+    });
+    connect(&m_session, &Session::detectionFailed, this, &MainWindow::stopSizeHints);
     // Toggled rather than clicked: assistive technology toggles the box
     // without a click, and select-all must follow it just the same.
     connect(selectAllCheckBox, &QCheckBox::toggled, this, &MainWindow::selectAll);
@@ -175,6 +177,8 @@ void MainWindow::buildCatalogueColumns() {
             box->setText(entry->formCaption.toString());
             if (!entry->hint.isEmpty()) box->setToolTip(entry->hint.toString());
             m_applicationBoxes[static_cast<size_t>(entry->box)] = box;
+            const QString base = entry->base.toString();
+            connect(box, &QCheckBox::toggled, this, [this, base](bool ticked) { m_session.setTicked(base, ticked); });
             layout->addWidget(box);
         }
         layout->addStretch(1);
@@ -370,17 +374,17 @@ QCheckBox* MainWindow::applicationBox(int box) const {
     return m_applicationBoxes[static_cast<size_t>(box)];
 }
 
-Selection MainWindow::currentSelection() const {
-    Selection selection;
-    for (int box : DetectionOrder()) selection.ticks.Set(box, applicationBox(box)->isChecked());
-    selection.userLists = m_windows.userListsWindow->tickedLists();
-    return selection;
+Selection MainWindow::currentSelection() const { return m_session.selection(); }
+
+void MainWindow::showSelection() {
+    for (int box : DetectionOrder())
+        applicationBox(box)->setChecked(m_session.isTicked(FindEntry(box)->base.toString()));
 }
 
 void MainWindow::showListState() {
-    const bool ready = m_windows.deletionListWindow != nullptr && !m_windows.deletionListWindow->entries().empty();
+    const bool ready = !m_session.deletionEntries().empty();
     for (QLabel* word : {listLabel, listStateLabel}) Look::SetTextColour(word, ready ? Look::kGreen : Look::kRed);
-    if (m_windows.deletionListWindow != nullptr) listStateLabel->setText(ListStateWord(texts, ready ? 1 : 0));
+    listStateLabel->setText(ListStateWord(m_session.texts, ready ? 1 : 0));
 }
 
 QString MainWindow::firmwareFromArgument(QString argument) {
@@ -389,36 +393,10 @@ QString MainWindow::firmwareFromArgument(QString argument) {
     return argument;
 }
 
-void MainWindow::start(const QStringList& arguments) {
-    Guarded(this, [&] {
-        const QString argument = arguments.value(2);
-        if (!argument.isEmpty()) {
-            firmwareEdit->setText(firmwareFromArgument(argument));
-            detectApplications();
-        } else {
-            m_windows.firmwareFolderDialog->exec();
-        }
-    });
-}
-
 void MainWindow::detectApplications() {
-    const QString firmware = firmwareEdit->text();
-    const ProgramFolder& program = m_windows.program;
-    const DetectionResult result = m_runner.Run(QStringLiteral("Looking for the applications of the firmware"),
-                                                EngineRunner::Stop::NotAllowed, [&](const Work& work) {
-                                                    RealFileSystem fs;
-                                                    FirmwareLookup lookup(fs);
-                                                    return vestrane::CheckApps(program, firmware, lookup, work);
-                                                });
-    for (const auto& [box, present] : result.probed)
-        if (QCheckBox* check = applicationBox(box)) check->setChecked(present);
-    if (!result.end.error.isEmpty()) {
-        stopSizeHints();
-        throw Error(result.end.error);
-    }
-    startSizeHints(result.PresentBoxes());
+    const QStringList unreadable = m_session.detectApplications();
     // A box left unticked there may stand for an application that is present.
-    if (!result.unreadable.isEmpty()) Messages::Error(this, unreadableMessage(result.unreadable));
+    if (!unreadable.isEmpty()) Messages::Error(this, m_session.unreadableMessage(unreadable));
 }
 
 void MainWindow::startSizeHints(const std::vector<int>& present) {
@@ -429,7 +407,7 @@ void MainWindow::startSizeHints(const std::vector<int>& present) {
     Selection selection;
     for (int box : present) selection.ticks.Set(box, true);
     const quint64 generation = m_sizesGeneration;
-    const ProgramFolder program = m_windows.program;
+    const ProgramFolder program = m_session.program();
     auto cancel = std::make_unique<std::atomic<bool>>(false);
     const std::atomic<bool>* stop = cancel.get();
     std::unique_ptr<QThread> thread(QThread::create([this, program, firmware, selection, generation, stop] {
@@ -473,28 +451,16 @@ void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes
             if (box == nullptr) continue;
             QString hint = entry.hint.toString();
             if (!hint.isEmpty()) hint += u'\n';
-            box->setToolTip(hint + SizeHint(texts, application.size, decimalPoint));
+            box->setToolTip(hint + SizeHint(m_session.texts, application.size, decimalPoint));
         }
     }
 }
 
-void MainWindow::loadLanguageNames() { LoadLanguageNames(m_windows); }
-
-void MainWindow::applyLanguage() { ApplyLanguage(m_windows); }
-
-void MainWindow::languageChosen() {
-    Guarded(this, [&] { applyLanguage(); });
-}
-
-QString MainWindow::chooseFolder() { return FolderChooser::Choose(this, folderChooserTitle); }
-
-void MainWindow::setAllApplicationsTicked(bool ticked) {
-    for (int box : DetectionOrder()) applicationBox(box)->setChecked(ticked);
-}
+void MainWindow::setAllApplicationsTicked(bool ticked) { m_session.setAllTicked(ticked); }
 
 void MainWindow::browseFirmware() {
     Guarded(this, [&] {
-        firmwareEdit->setText(chooseFolder());
+        firmwareEdit->setText(m_session.chooseFolder(this));
         detectApplications();
     });
 }
@@ -503,32 +469,16 @@ void MainWindow::selectAll() {
     Guarded(this, [&] { setAllApplicationsTicked(selectAllCheckBox->isChecked()); });
 }
 
-void MainWindow::showUserLists() {
-    Guarded(this, [&] {
-        m_windows.userListsWindow->show();
-        m_windows.userListsWindow->raise();
-        m_windows.userListsWindow->activateWindow();
-    });
-}
+void MainWindow::showUserLists() { Q_EMIT userListsRequested(); }
 
-void MainWindow::showCreateList() {
-    Guarded(this, [&] { m_windows.createListDialog->exec(); });
-}
+void MainWindow::showCreateList() { Q_EMIT createListRequested(); }
 
-void MainWindow::showDeletionList() {
-    Guarded(this, [&] {
-        m_windows.deletionListWindow->show();
-        m_windows.deletionListWindow->raise();
-        m_windows.deletionListWindow->activateWindow();
-    });
-}
+void MainWindow::showDeletionList() { Q_EMIT deletionListRequested(); }
 
-void MainWindow::showDonation() {
-    Guarded(this, [&] { m_windows.donationWindow->exec(); });
-}
+void MainWindow::showDonation() { Q_EMIT donationRequested(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_runner.Running()) {
+    if (m_session.runner().Running()) {
         event->ignore();
         return;
     }
@@ -538,23 +488,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::closeProgram() {
     // A settings file that cannot be written is reported; the close goes on.
-    SaveSettings(m_windows);
+    Q_EMIT closing();
     Guarded(this, [&] {
         std::optional<ProgramFolderLock> lock;
         try {
-            lock.emplace(m_windows.program, std::chrono::milliseconds(0));
+            lock.emplace(m_session.program(), std::chrono::milliseconds(0));
         } catch (const Error&) {
             return;  // another program is working there: its "temp" stays
         }
         // A firmware folder the user keeps inside "temp" must not go with
         // it (the commands refuse to work on one there).
         try {
-            RequireUsableFirmware(m_windows.program, firmwareEdit->text());
+            RequireUsableFirmware(m_session.program(), firmwareEdit->text());
         } catch (const Error&) {
             return;
         }
         // Its result is not examined: a missing folder is nothing to report.
-        DeleteSilently(m_windows.program.File(QStringLiteral("temp")));
+        DeleteSilently(m_session.program().File(QStringLiteral("temp")));
     });
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this) window->hide();

@@ -27,7 +27,7 @@ class QToolButton;
 
 namespace vestrane {
 
-class Windows;
+class Session;
 struct ApplicationSizes;
 
 /// The main window: the firmware folder, the 52 catalogue boxes, the
@@ -37,22 +37,15 @@ struct ApplicationSizes;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(Windows& windows);
+    explicit MainWindow(Session& session);
     ~MainWindow() override;
-
-    /// First show: the firmware folder from the second argument (one trailing
-    /// backslash, then one trailing "/" removed) and detection, or the prompt
-    /// when there is none.
-    void start(const QStringList& arguments);
 
     /// Detection on the firmware folder: ticks the boxes of the applications
     /// present and unticks the rest, then has their sizes measured in the
     /// background for their hints. Throws Error when a list file cannot be
-    /// read (the boxes probed before keep their new state).
+    /// read (the boxes probed before keep their new state). The places that
+    /// could not be looked at are reported over this window.
     void detectApplications();
-
-    /// The folder chooser with the held title; empty when cancelled.
-    QString chooseFolder();
 
     /// Ticks or unticks all 52 application boxes.
     void setAllApplicationsTicked(bool ticked);
@@ -72,13 +65,7 @@ public:
     /// backslash removed, then one trailing "/".
     static QString firmwareFromArgument(QString argument);
 
-    /// Lists the language files in the language box (see Translation.h).
-    void loadLanguageNames();
-    /// The language pass over every window and the held texts.
-    void applyLanguage();
-
     // Handlers, named after what they do.
-    void languageChosen();
     void addTicked();
     void clearList();
     void calculate();
@@ -130,14 +117,15 @@ public:
     QPushButton* showListButton;
     QPushButton* donateButton;
 
-    /// The message texts and list state words (English until a language is
-    /// chosen).
-    HeldTexts texts;
-    /// The folder chooser's instruction line, held for the program's life.
-    QString folderChooserTitle = QStringLiteral("Specify the directory with the unpacked firmware");
-
-    EngineRunner& runner() { return m_runner; }
-    Windows& windows() { return m_windows; }
+Q_SIGNALS:
+    // The buttons that open the other windows: whoever owns those shows them.
+    void userListsRequested();
+    void createListRequested();
+    void deletionListRequested();
+    void donationRequested();
+    /// The window is closing: the settings are to be saved now, before
+    /// "temp" goes.
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,9 +141,6 @@ private:
     /// The boxes for archives that failed or were missing, then "Done", or
     /// after a stop what was finished before it.
     void reportArchives(const ArchiveRunResult& result);
-    /// The held text, how many places of the firmware could not be looked
-    /// at, and the first few of them with their reasons.
-    QString unreadableMessage(const QStringList& unreadable) const;
     /// Closing: deletes "temp" in the program folder and ends the program.
     void closeProgram();
 
@@ -176,8 +161,10 @@ private:
     std::vector<int> m_measuredBoxes;  ///< what detection found present, measured again after Delete and Return
     quint64 m_sizesGeneration = 0;
 
-    Windows& m_windows;
-    EngineRunner m_runner;
+    /// The boxes follow the session's ticks.
+    void showSelection();
+
+    Session& m_session;
     std::array<QCheckBox*, 56> m_applicationBoxes{};
 };
 

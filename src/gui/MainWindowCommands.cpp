@@ -11,10 +11,9 @@
 #include "engine/Catalogue.h"
 #include "engine/Language.h"
 #include "engine/Removal.h"
-#include "gui/DeletionListWindow.h"
 #include "gui/Guard.h"
 #include "gui/Messages.h"
-#include "gui/Windows.h"
+#include "gui/Session.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -34,31 +33,23 @@ QString DecimalPoint() { return QLocale().decimalPoint(); }
 
 }  // namespace
 
-QString MainWindow::unreadableMessage(const QStringList& unreadable) const {
-    constexpr int kShown = 5;
-    QString message = texts.notRead + u' ' + QString::number(unreadable.size());
-    for (qsizetype i = 0; i < unreadable.size() && i < kShown; ++i) message += u'\n' + unreadable.at(i);
-    if (unreadable.size() > kShown) message += QStringLiteral("\n...");
-    return message;
-}
-
 void MainWindow::addTicked() {
     Guarded(this, [&] {
-        const QString firmware = firmwareEdit->text();
+        const QString firmware = m_session.firmwareFolder();
         // Joining list lines to an empty folder would name paths at the root.
         if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, texts.doNotEnterThePath);
+            Messages::Error(this, m_session.texts.doNotEnterThePath);
             return;
         }
         for (const AddQuestion& question : kAddQuestions) {
             QCheckBox* box = applicationBox(question.box);
-            if (box->isChecked() && !Messages::Confirm(this, texts.*question.text)) box->setChecked(false);
+            if (box->isChecked() && !Messages::Confirm(this, m_session.texts.*question.text)) box->setChecked(false);
         }
         const Selection selection = currentSelection();
-        const ProgramFolder& program = m_windows.program;
+        const ProgramFolder& program = m_session.program();
         std::vector<ListEntry> added;
         try {
-            m_runner.Run(QStringLiteral("Add"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+            m_session.runner().Run(QStringLiteral("Add"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 work.Report(QStringLiteral("Collecting the files of the ticked applications"), 0, 0);
                 RealFileSystem fs;
                 FirmwareLookup lookup(fs);
@@ -67,32 +58,32 @@ void MainWindow::addTicked() {
         } catch (...) {
             // What was collected before the failure stays listed; the
             // indicator is left as it was.
-            m_windows.deletionListWindow->model().append(std::move(added));
+            m_session.appendToDeletionList(std::move(added));
             throw;
         }
-        m_windows.deletionListWindow->model().append(std::move(added));
-        if (!m_windows.deletionListWindow->entries().empty()) showListState();
+        m_session.appendToDeletionList(std::move(added));
+        if (!m_session.deletionEntries().empty()) showListState();
     });
 }
 
 void MainWindow::clearList() {
     Guarded(this, [&] {
-        m_windows.deletionListWindow->model().clear();
+        m_session.clearDeletionList();
         showListState();
     });
 }
 
 void MainWindow::calculate() {
     Guarded(this, [&] {
-        const QString firmware = firmwareEdit->text();
+        const QString firmware = m_session.firmwareFolder();
         if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, texts.doNotEnterThePath);
+            Messages::Error(this, m_session.texts.doNotEnterThePath);
             return;
         }
         const Selection selection = currentSelection();
-        const ProgramFolder& program = m_windows.program;
+        const ProgramFolder& program = m_session.program();
         const Estimate estimate =
-            m_runner.Run(QStringLiteral("Calculate"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+            m_session.runner().Run(QStringLiteral("Calculate"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 work.Report(QStringLiteral("Collecting the files of the ticked applications"), 0, 0);
                 RealFileSystem fs;
                 FirmwareLookup lookup(fs);
@@ -108,28 +99,28 @@ void MainWindow::calculate() {
             });
         if (!estimate.end.error.isEmpty()) throw Error(estimate.end.error);
         if (estimate.end.cancelled) return;  // the labels keep their figures
-        freedLabel->setText(FreedText(texts, estimate.bytes, DecimalPoint()));
-        removedLabel->setText(RemovedText(texts, estimate.files));
+        freedLabel->setText(FreedText(m_session.texts, estimate.bytes, DecimalPoint()));
+        removedLabel->setText(RemovedText(m_session.texts, estimate.files));
         // The figures leave out what could not be looked at; say so rather
         // than let a smaller sum pass for the whole.
-        if (!estimate.Complete()) Messages::Error(this, unreadableMessage(estimate.unreadable));
+        if (!estimate.Complete()) Messages::Error(this, m_session.unreadableMessage(estimate.unreadable));
     });
 }
 
 void MainWindow::deleteListed() {
     Guarded(this, [&] {
-        const QString firmware = firmwareEdit->text();
-        const std::vector<ListEntry>& deletionList = m_windows.deletionListWindow->entries();
+        const QString firmware = m_session.firmwareFolder();
+        const std::vector<ListEntry>& deletionList = m_session.deletionEntries();
         switch (DeleteRefusal(deletionList.empty(), firmware)) {
-            case Refusal::EmptyDeletionList: Messages::Error(this, texts.listEmpty); return;
-            case Refusal::NoFirmwarePath: Messages::Error(this, texts.doNotEnterThePath); return;
+            case Refusal::EmptyDeletionList: Messages::Error(this, m_session.texts.listEmpty); return;
+            case Refusal::NoFirmwarePath: Messages::Error(this, m_session.texts.doNotEnterThePath); return;
             case Refusal::None: break;
         }
         // The extra folders follow the boxes as they are ticked now.
         const Ticks ticks = currentSelection().ticks;
         const DeleteOptions options{.removeEmptyFolders = removeEmptyFoldersCheckBox->isChecked()};
         const DeleteResult result =
-            m_runner.Run(QStringLiteral("Delete"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+            m_session.runner().Run(QStringLiteral("Delete"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 RealFileSystem fs;
                 FirmwareLookup lookup(fs);
                 return DeleteListed(deletionList, firmware, ticks, lookup, options, work);
@@ -138,22 +129,22 @@ void MainWindow::deleteListed() {
         startSizeHints(m_measuredBoxes);
         if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
         if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
-            Messages::Error(this, NotDeletedMessage(texts, result));
-        Messages::Information(this, texts.done);
+            Messages::Error(this, NotDeletedMessage(m_session.texts, result));
+        Messages::Information(this, m_session.texts.done);
     });
 }
 
 void MainWindow::backUp() {
     Guarded(this, [&] {
-        const QString firmware = firmwareEdit->text();
+        const QString firmware = m_session.firmwareFolder();
         if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, texts.doNotEnterThePath);
+            Messages::Error(this, m_session.texts.doNotEnterThePath);
             return;
         }
         const Selection selection = currentSelection();
-        const ArchiveSetup setup{m_windows.program, ArchiverPath(m_windows.program, m_windows.executables)};
+        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables())};
         const ArchiveRunResult result =
-            m_runner.Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+            m_session.runner().Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 // Another program on the same folder must not work in "temp"
                 // and "back" meanwhile.
                 const ProgramFolderLock lock(setup.program);
@@ -166,15 +157,15 @@ void MainWindow::backUp() {
 
 void MainWindow::restoreBackup() {
     Guarded(this, [&] {
-        const QString firmware = firmwareEdit->text();
+        const QString firmware = m_session.firmwareFolder();
         if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, texts.doNotEnterThePath);
+            Messages::Error(this, m_session.texts.doNotEnterThePath);
             return;
         }
         const Selection selection = currentSelection();
-        const ArchiveSetup setup{m_windows.program, ArchiverPath(m_windows.program, m_windows.executables)};
+        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables())};
         const ArchiveRunResult result =
-            m_runner.Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+            m_session.runner().Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 const ProgramFolderLock lock(setup.program);
                 RealFileSystem fs;
                 return Return(setup, fs, firmware, selection, work);
@@ -190,7 +181,7 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
         if (outcome.Succeeded()) {
             finished.append(outcome.name);
         } else if (outcome.status != ArchiveOutcome::Status::Stopped) {
-            Messages::Error(this, ArchiveMessage(texts, outcome));
+            Messages::Error(this, ArchiveMessage(m_session.texts, outcome));
         }
     }
     if (!result.end.error.isEmpty()) {
@@ -200,10 +191,11 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
     }
     if (result.end.cancelled) {
         // What was done before the stop stays done; name it.
-        Messages::Information(this, texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")));
+        Messages::Information(
+            this, m_session.texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")));
         return;
     }
-    Messages::Information(this, texts.done);
+    Messages::Information(this, m_session.texts.done);
 }
 
 }  // namespace vestrane

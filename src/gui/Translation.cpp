@@ -8,6 +8,7 @@
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
+#include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "gui/Windows.h"
 #include "platform/FileSystem.h"
@@ -82,11 +83,10 @@ void PreparePrompt(Windows& windows) {
 
     const PromptTexts texts = ReadPromptTexts(IniFile(ChosenLanguageFile(windows)));
     windows.firmwareFolderDialog->promptLabel->setText(texts.label);
-    windows.mainWindow->folderChooserTitle = texts.chooserTitle;
+    windows.session->folderChooserTitle = texts.chooserTitle;
 }
 
 void ApplyLanguage(Windows& windows) {
-    MainWindow& main = *windows.mainWindow;
     QWidget* const byNumber[] = {nullptr,
                                  windows.mainWindow.get(),
                                  windows.firmwareFolderDialog.get(),
@@ -95,7 +95,7 @@ void ApplyLanguage(Windows& windows) {
                                  windows.createListDialog.get(),
                                  windows.deletionListWindow.get()};
     const IniFile file(ChosenLanguageFile(windows));
-    WalkLanguagePass(file, main.texts, [&](const LanguageRead& row, const QString& value) {
+    WalkLanguagePass(file, windows.session->texts, [&](const LanguageRead& row, const QString& value) {
         QWidget* window = byNumber[row.form];
         if (window == nullptr) return;  // not created yet
         switch (row.target) {
@@ -109,9 +109,9 @@ void ApplyLanguage(Windows& windows) {
                 break;
             case LanguageTarget::Caption: window->setWindowTitle(value); break;
             case LanguageTarget::ListState: {
-                const auto count = static_cast<qsizetype>(
-                    windows.deletionListWindow ? windows.deletionListWindow->entries().size() : 0);
-                SetControlText(FindControl(window, row.object.toString()), ListStateWord(main.texts, count));
+                const auto count = static_cast<qsizetype>(windows.session->deletionEntries().size());
+                SetControlText(FindControl(window, row.object.toString()),
+                               ListStateWord(windows.session->texts, count));
                 break;
             }
             case LanguageTarget::Held:

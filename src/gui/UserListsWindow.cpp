@@ -2,9 +2,9 @@
 #include "gui/UserListsWindow.h"
 
 #include "engine/UserLists.h"
+#include "gui/Guard.h"
 #include "gui/Look.h"
-#include "gui/MainWindow.h"
-#include "gui/Windows.h"
+#include "gui/Session.h"
 #include "platform/FileSystem.h"
 
 #include <QListWidget>
@@ -13,7 +13,8 @@
 
 namespace vestrane {
 
-UserListsWindow::UserListsWindow(Windows& windows) : QWidget(windows.mainWindow.get(), Qt::Tool), m_windows(windows) {
+UserListsWindow::UserListsWindow(Session& session, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool), m_session(session) {
     setObjectName(QStringLiteral("userListsWindow"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -31,6 +32,8 @@ UserListsWindow::UserListsWindow(Windows& windows) : QWidget(windows.mainWindow.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(listsWidget);
+    connect(listsWidget, &QListWidget::itemChanged, this, [this] { m_session.setTickedUserLists(tickedLists()); });
+    connect(&m_session, &Session::userListsChanged, this, [this] { Guarded(this, [this] { loadUserLists(); }); });
     setDesignTexts();
     resize(300, 283);
 }
@@ -40,14 +43,12 @@ void UserListsWindow::setDesignTexts() {
     listsWidget->setAccessibleName(windowTitle());
 }
 
-void UserListsWindow::startUp() { loadUserLists(); }
-
 void UserListsWindow::loadUserLists() {
     RealFileSystem fs;
     QStringList held;
     for (int i = 0; i < listsWidget->count(); ++i) held.append(listsWidget->item(i)->text());
     const int before = static_cast<int>(held.size());
-    MergeUserLists(held, FindUserLists(fs, m_windows.program));
+    MergeUserLists(held, FindUserLists(fs, m_session.program()));
     for (int i = before; i < held.size(); ++i) {
         auto* item = new QListWidgetItem(held[i], listsWidget);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -68,7 +69,7 @@ void UserListsWindow::showEvent(QShowEvent* event) {
 }
 
 void UserListsWindow::placeBesideMainWindow() {
-    const QRect main = m_windows.mainWindow->frameGeometry();
+    const QRect main = parentWidget()->frameGeometry();
     move(main.left() + main.width(), main.top());
 }
 

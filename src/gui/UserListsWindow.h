@@ -8,16 +8,17 @@ class QListWidget;
 
 namespace vestrane {
 
-class Windows;
+class Session;
 
-/// My applications: one checkable item per user list in "MyApp". The ticks
-/// last while the program runs, also while the window is hidden.
+/// My applications: one checkable item per user list in "MyApp", a view of
+/// the session's user-list ticks. The ticks last while the program runs,
+/// also while the window is hidden; a list created meanwhile is added.
 class UserListsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit UserListsWindow(Windows& windows);
+    /// `mainWindow`: the window it belongs to and is placed beside.
+    UserListsWindow(Session& session, QWidget* mainWindow);
 
-    void startUp();
     /// Each show: beside the main window's right edge, level with its top.
     void placeBesideMainWindow();
 
@@ -36,7 +37,7 @@ protected:
 private:
     void setDesignTexts();
 
-    Windows& m_windows;
+    Session& m_session;
 };
 
 }  // namespace vestrane

@@ -1,34 +1,81 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Windows.h"
 
+#include "engine/Settings.h"
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
+#include "gui/Guard.h"
 #include "gui/MainWindow.h"
+#include "gui/Session.h"
+#include "gui/Translation.h"
 #include "gui/UserListsWindow.h"
+#include "gui/WindowSettings.h"
+
+#include <QComboBox>
 
 namespace vestrane {
+namespace {
+
+void ShowTool(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
 
 Windows::Windows(const ProgramFolder& programFolder, const QString& executableFolder)
-    : program(programFolder), executables(executableFolder.isEmpty() ? programFolder.ProgramPath() : executableFolder) {
-    mainWindow = std::make_unique<MainWindow>(*this);
-    firmwareFolderDialog = std::make_unique<FirmwareFolderDialog>(*this);
-    firmwareFolderDialog->startUp();
-    userListsWindow = std::make_unique<UserListsWindow>(*this);
-    userListsWindow->startUp();
-    donationWindow = std::make_unique<DonationWindow>(*this);
+    : program(programFolder), session(std::make_unique<Session>(programFolder, executableFolder)) {
+    // The start-up, in its fixed order.
+    mainWindow = std::make_unique<MainWindow>(*session);
+    session->runner().SetOwner(mainWindow.get());
+    // The prompt's creation: the language files, the stored firmware path and
+    // language, and the prompt's texts in that language.
+    firmwareFolderDialog = std::make_unique<FirmwareFolderDialog>(*session);
+    PreparePrompt(*this);
+    // My applications lists the user lists.
+    userListsWindow = std::make_unique<UserListsWindow>(*session, mainWindow.get());
+    userListsWindow->loadUserLists();
+    donationWindow = std::make_unique<DonationWindow>();
     donationWindow->fillAccounts();
-    createListDialog = std::make_unique<CreateListDialog>(*this);
-    deletionListWindow = std::make_unique<DeletionListWindow>(*this);
-    deletionListWindow->startUp();
+    createListDialog = std::make_unique<CreateListDialog>(*session, mainWindow.get());
+    // Once every window exists: the stored sizes and options, the language
+    // pass, then the sizes again for the translated texts.
+    deletionListWindow = std::make_unique<DeletionListWindow>(*session, mainWindow.get());
+    const Settings stored = RestoreWindowSettings(*this);
+    ApplyLanguage(*this);
+    FitMainWindowSizes(*this, stored);
+
+    MainWindow* main = mainWindow.get();
+    QObject::connect(main, &MainWindow::userListsRequested, main, [this] { ShowTool(userListsWindow.get()); });
+    QObject::connect(main, &MainWindow::deletionListRequested, main, [this] { ShowTool(deletionListWindow.get()); });
+    QObject::connect(main, &MainWindow::createListRequested, main, [this] { createListDialog->exec(); });
+    QObject::connect(main, &MainWindow::donationRequested, main, [this] { donationWindow->exec(); });
+    // Every change of the language box's text, picked or typed.
+    QObject::connect(main->languageComboBox, &QComboBox::currentTextChanged, main, [this] { ApplyLanguage(*this); });
+    // A settings file that cannot be written is reported; the close goes on.
+    QObject::connect(main, &MainWindow::closing, main, [this] { SaveSettings(*this); });
 }
 
 Windows::~Windows() = default;
 
 void Windows::start(const QStringList& arguments) {
-    mainWindow->start(arguments);
-    mainWindow->show();
+    MainWindow* main = mainWindow.get();
+    Guarded(main, [&] {
+        // The firmware folder from the second argument (one trailing
+        // backslash, then one trailing "/" removed) and detection, or the
+        // prompt when there is none.
+        const QString argument = arguments.value(2);
+        if (!argument.isEmpty()) {
+            session->setFirmwareFolder(MainWindow::firmwareFromArgument(argument));
+            main->detectApplications();
+        } else {
+            firmwareFolderDialog->exec();
+        }
+    });
+    main->show();
 }
 
 }  // namespace vestrane

@@ -15,11 +15,13 @@ class UserListsWindow;
 class DonationWindow;
 class CreateListDialog;
 class DeletionListWindow;
+class Session;
 
-/// The six windows of the program, one each, created in the start-up order
-/// (main window, firmware folder prompt, My applications, donation, list
-/// creation, deletion list viewer), each running its creation step, and kept
-/// until the program ends. Every window reaches the others through here.
+/// The session and the six windows of the program, one each, created in the
+/// start-up order (main window, firmware folder prompt, My applications,
+/// donation, list creation, deletion list viewer), each with its creation
+/// step, and kept until the program ends. The windows share state through the
+/// session only; what opens which window is wired here.
 class Windows {
 public:
     /// `program`: where the data folders lie; `executables`: where
@@ -29,12 +31,12 @@ public:
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;
 
-    /// The main window's first show: takes the firmware folder from the
-    /// second argument (or asks for it), then shows the main window.
+    /// The first show: takes the firmware folder from the second argument
+    /// (or asks for it with the prompt), then shows the main window.
     void start(const QStringList& arguments);
 
     const ProgramFolder program;
-    const QString executables;
+    const std::unique_ptr<Session> session;
 
     // Declared in creation order; destroyed in reverse, children first.
     std::unique_ptr<MainWindow> mainWindow;

@@ -8,6 +8,7 @@
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/Session.h"
 #include "gui/Translation.h"
 #include "gui/UserListsWindow.h"
 #include "gui/WindowSettings.h"
@@ -178,7 +179,7 @@ void LanguageSettingsTest::startupLanguage() {
     QCOMPARE(box->currentIndex(), chosen);
     QCOMPARE(windows.mainWindow->applicationBox(6)->text(), drawing);
     QCOMPARE(windows.mainWindow->applicationBox(13)->text(), about);
-    QCOMPARE(windows.mainWindow->texts.done, done);
+    QCOMPARE(windows.session->texts.done, done);
     QCOMPARE(windows.mainWindow->removedLabel->text(), removed);
     QCOMPARE(windows.firmwareFolderDialog->promptLabel->text(), prompt);
     // Kept out of the language file in every language.
@@ -230,11 +231,11 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     QCOMPARE(windows.createListDialog->languagePackCheckBox->text(), QStringLiteral("Создавать языковый пакет"));
     QCOMPARE(windows.deletionListWindow->windowTitle(), QStringLiteral("Список файлов для удаления"));
     QCOMPARE(windows.deletionListWindow->listView->accessibleName(), windows.deletionListWindow->windowTitle());
-    QCOMPARE(main.texts.willBeFreed, QStringLiteral("Освободится:"));
-    QCOMPARE(main.texts.noNameForTheList, QStringLiteral("Не указано название списка!"));
+    QCOMPARE(windows.session->texts.willBeFreed, QStringLiteral("Освободится:"));
+    QCOMPARE(windows.session->texts.noNameForTheList, QStringLiteral("Не указано название списка!"));
     // Read once at start-up: they stay in the first language.
     QCOMPARE(windows.firmwareFolderDialog->promptLabel->text(), QStringLiteral("Enter the path to the firmware"));
-    QCOMPARE(main.folderChooserTitle, QStringLiteral("Specify the directory with the unpacked firmware"));
+    QCOMPARE(windows.session->folderChooserTitle, QStringLiteral("Specify the directory with the unpacked firmware"));
 
     // Typing into the box's field runs the pass too, with the item still chosen.
     main.freedLabel->setText(QStringLiteral("Освободится: 9 MB"));

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/Session.h"
+
+#include "engine/Catalogue.h"
+#include "engine/Detection.h"
+#include "gui/FolderChooser.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+
+namespace vestrane {
+
+Session::Session(const ProgramFolder& program, const QString& executables)
+    : m_program(program),
+      m_executables(executables.isEmpty() ? program.ProgramPath() : executables),
+      m_runner(nullptr) {}
+
+void Session::setFirmwareFolder(const QString& folder) {
+    if (folder == m_firmwareFolder) return;
+    m_firmwareFolder = folder;
+    Q_EMIT firmwareChanged(folder);
+}
+
+void Session::setTicked(const QString& base, bool ticked) {
+    if (ticked == m_ticked.contains(base)) return;
+    if (ticked)
+        m_ticked.insert(base);
+    else
+        m_ticked.remove(base);
+    Q_EMIT selectionChanged();
+}
+
+void Session::setAllTicked(bool ticked) {
+    QSet<QString> all;
+    if (ticked)
+        for (int box : DetectionOrder()) all.insert(FindEntry(box)->base.toString());
+    if (all == m_ticked) return;
+    m_ticked = all;
+    Q_EMIT selectionChanged();
+}
+
+void Session::setTickedUserLists(const QStringList& names) {
+    if (names == m_userLists) return;
+    m_userLists = names;
+    Q_EMIT selectionChanged();
+}
+
+Selection Session::selection() const {
+    Selection selection;
+    for (int box : DetectionOrder()) selection.ticks.Set(box, isTicked(FindEntry(box)->base.toString()));
+    selection.userLists = m_userLists;
+    return selection;
+}
+
+QStringList Session::detectApplications() {
+    const QString firmware = m_firmwareFolder;
+    const ProgramFolder& program = m_program;
+    const DetectionResult result = m_runner.Run(QStringLiteral("Looking for the applications of the firmware"),
+                                                EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                                                    RealFileSystem fs;
+                                                    FirmwareLookup lookup(fs);
+                                                    return CheckApps(program, firmware, lookup, work);
+                                                });
+    QSet<QString> ticked = m_ticked;
+    for (const auto& [box, present] : result.probed) {
+        const CatalogueEntry* entry = FindEntry(box);
+        if (entry == nullptr) continue;
+        if (present)
+            ticked.insert(entry->base.toString());
+        else
+            ticked.remove(entry->base.toString());
+    }
+    if (ticked != m_ticked) {
+        m_ticked = ticked;
+        Q_EMIT selectionChanged();
+    }
+    if (!result.end.error.isEmpty()) {
+        Q_EMIT detectionFailed();
+        throw Error(result.end.error);
+    }
+    QStringList present;
+    for (int box : result.PresentBoxes()) present.append(FindEntry(box)->base.toString());
+    Q_EMIT applicationsDetected(present);
+    return result.unreadable;
+}
+
+void Session::appendToDeletionList(std::vector<ListEntry> entries) {
+    if (entries.empty()) return;
+    m_deletionList.append(std::move(entries));
+    Q_EMIT deletionListChanged();
+}
+
+void Session::clearDeletionList() {
+    m_deletionList.clear();
+    Q_EMIT deletionListChanged();
+}
+
+QString Session::chooseFolder(QWidget* parent) const { return FolderChooser::Choose(parent, folderChooserTitle); }
+
+QString Session::unreadableMessage(const QStringList& unreadable) const {
+    constexpr int kShown = 5;
+    QString message = texts.notRead + u' ' + QString::number(unreadable.size());
+    for (qsizetype i = 0; i < unreadable.size() && i < kShown; ++i) message += u'\n' + unreadable.at(i);
+    if (unreadable.size() > kShown) message += QStringLiteral("\n...");
+    return message;
+}
+
+}  // namespace vestrane

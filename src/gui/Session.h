@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/Assembly.h"
+#include "engine/HeldTexts.h"
+#include "gui/DeletionListModel.h"
+#include "gui/EngineRunner.h"
+#include "platform/ProgramFolder.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vestrane {
+
+/// What the windows share, owned in one place: the firmware folder, which
+/// applications (by list base name) and which user lists are ticked, the
+/// deletion list, the texts of the chosen language and the one runner every
+/// command goes through. The windows are views of it: they change it through
+/// here and follow its signals.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    /// `program`: where the data folders lie; `executables`: where
+    /// vestrane-rar lies (the program folder when empty).
+    explicit Session(const ProgramFolder& program, const QString& executables = QString());
+
+    const ProgramFolder& program() const { return m_program; }
+    const QString& executables() const { return m_executables; }
+
+    const QString& firmwareFolder() const { return m_firmwareFolder; }
+    /// Emits firmwareChanged when the folder differs from the one held.
+    void setFirmwareFolder(const QString& folder);
+
+    /// Whether the application with list base name `base` is ticked.
+    bool isTicked(const QString& base) const { return m_ticked.contains(base); }
+    /// Emit selectionChanged when a tick changes.
+    void setTicked(const QString& base, bool ticked);
+    void setAllTicked(bool ticked);
+    /// The ticked user lists, in the order My applications shows them.
+    const QStringList& tickedUserLists() const { return m_userLists; }
+    void setTickedUserLists(const QStringList& names);
+    /// The ticks as the engine takes them.
+    Selection selection() const;
+
+    /// Detection on the firmware folder: ticks the applications present and
+    /// unticks the rest, then emits applicationsDetected. Throws Error when a
+    /// list file cannot be read (the applications probed before keep their
+    /// new ticks) after emitting detectionFailed. Returns the places of the
+    /// firmware that could not be looked at.
+    QStringList detectApplications();
+
+    DeletionListModel& deletionList() { return m_deletionList; }
+    const std::vector<ListEntry>& deletionEntries() const { return m_deletionList.entries(); }
+    /// Append to or empty the deletion list; both emit deletionListChanged.
+    void appendToDeletionList(std::vector<ListEntry> entries);
+    void clearDeletionList();
+
+    /// A user list was created: emits userListsChanged.
+    void userListCreated() { Q_EMIT userListsChanged(); }
+
+    /// The folder chooser with the held title, over `parent`; empty when cancelled.
+    QString chooseFolder(QWidget* parent) const;
+
+    /// The held text, how many places of the firmware could not be looked
+    /// at, and the first few of them with their reasons.
+    QString unreadableMessage(const QStringList& unreadable) const;
+
+    EngineRunner& runner() { return m_runner; }
+
+    /// The message texts and list state words (English until a language is
+    /// chosen).
+    HeldTexts texts;
+    /// The folder chooser's instruction line, held for the program's life.
+    QString folderChooserTitle = QStringLiteral("Specify the directory with the unpacked firmware");
+
+Q_SIGNALS:
+    void firmwareChanged(const QString& folder);
+    void selectionChanged();
+    void deletionListChanged();
+    void userListsChanged();
+    /// The list base names detection found present.
+    void applicationsDetected(const QStringList& present);
+    void detectionFailed();
+
+private:
+    const ProgramFolder m_program;
+    const QString m_executables;
+    QString m_firmwareFolder;
+    QSet<QString> m_ticked;
+    QStringList m_userLists;
+    DeletionListModel m_deletionList;
+    EngineRunner m_runner;
+};
+
+}  // namespace vestrane
