@@ -7,6 +7,7 @@
 #include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
 #include "support/FaultyFileSystem.h"
+#include "support/FirmwareFixture.h"
 #include "support/TempTree.h"
 
 #include <QCryptographicHash>
@@ -63,9 +64,9 @@ void WriteZip(const QString& path, const std::vector<std::pair<QByteArray, QByte
     archive_write_free(zip);
 }
 
-class BackupTest : public ::testing::Test {
+class BackupTest : public test::FirmwareFixture {
 protected:
-    BackupTest() : program(tree.Path(QStringLiteral("prog"))), setup{program, kArchiver} {
+    BackupTest() : setup{program, kArchiver} {
         tree.WriteList(
             QStringLiteral("prog/SISDel/Calc.txt"),
             {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\private\\10003a3f\\apps\\calc_reg.rsc"),
@@ -85,14 +86,6 @@ protected:
         tree.Write(QStringLiteral("fw/fb root.txt"), "root");
         tree.Write(QStringLiteral("fw/data/mine/a b 'c' \"d\".dat"), "mine");
         tree.Write(QStringLiteral("fw/sys/bin/ekern.exe"), "kernel");  // listed by nobody
-        firmware = tree.Path(QStringLiteral("fw"));
-    }
-
-    static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
-        Selection selection;
-        for (int box : boxes) selection.ticks.Set(box, true);
-        selection.userLists = std::move(userLists);
-        return selection;
     }
 
     void DeleteAll(const Selection& selection) {
@@ -109,11 +102,7 @@ protected:
         return names;
     }
 
-    TempTree tree;
-    ProgramFolder program;
     ArchiveSetup setup;
-    RealFileSystem disk;
-    QString firmware;
 };
 
 TEST_F(BackupTest, BackupDeleteReturnRestoresEveryByte) {

@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/ProgramFolder.h"
-#include "support/TempTree.h"
+#include "support/FirmwareFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ constexpr int kNotesBox = 15;
 /// Calc and Notes share a library (spelt differently in their lists) and a
 /// language resource; the user list Mine shares Calc's program and names a
 /// file twice and one that is missing.
-class SizesTest : public ::testing::Test {
+class SizesTest : public test::FirmwareFixture {
 protected:
-    SizesTest() : program(tree.Path(QStringLiteral("prog"))), lookup(disk) {
+    SizesTest() : lookup(disk) {
         tree.WriteList(QStringLiteral("prog/SISDel/Calc.txt"),
                        {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\sys\\bin\\common.dll")});
         tree.WriteList(QStringLiteral("prog/SISDel/lang/Calc.txt"), {QStringLiteral("\\resource\\apps\\shared")});
@@ -37,14 +37,6 @@ protected:
         tree.Write(QStringLiteral("fw/resource/apps/shared.r01"), QByteArray(20, 'r'));
         tree.Write(QStringLiteral("fw/resource/avkon.r01"));
         tree.Write(QStringLiteral("fw/data/mine.dat"), QByteArray(100, 'm'));
-        firmware = tree.Path(QStringLiteral("fw"));
-    }
-
-    static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
-        Selection selection;
-        for (int box : boxes) selection.ticks.Set(box, true);
-        selection.userLists = std::move(userLists);
-        return selection;
     }
 
     // What Calculate reports for a selection, by the road the window takes.
@@ -56,11 +48,7 @@ protected:
         return Calculate(estimateList, fresh);
     }
 
-    TempTree tree;
-    ProgramFolder program;
-    RealFileSystem disk;
     FirmwareLookup lookup;
-    QString firmware;
 };
 
 TEST_F(SizesTest, EachApplicationWeighsWhatCalculateCountsForItAloneAndTheTotalWhatItCountsForAll) {
