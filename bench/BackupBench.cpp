@@ -301,7 +301,8 @@ void BM_Backup(benchmark::State& state, bool check) {
     const BackupCase& fixture = Case();
     const QString firmware = ToQString(fixture.firmware);
     const ProgramFolder program(ToQString(fixture.program));
-    ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
+    ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER), true,
+                       QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
     setup.checkArchives = check;
     const Selection all{Ticks::AllApplications(), {}};
     RealFileSystem real;
@@ -524,7 +525,8 @@ void BM_Return(benchmark::State& state, ReturnCase& (*which)()) {
         return;
     }
     const ProgramFolder program(ToQString(fixture.program));
-    const ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
+    const ArchiveSetup setup{program, QString::fromUtf8(VESTRANE_BENCH_ARCHIVER), true,
+                             QString::fromUtf8(VESTRANE_BENCH_ARCHIVER)};
     const QString firmware = ToQString(fixture.firmware);
     RealFileSystem real;
     for (auto _ : state) {

@@ -43,7 +43,9 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
 
     const ProgramFolderLock lock(context.program);
     RealFileSystem fs;
-    const ArchiveSetup setup{context.program, ArchiverPath(context.program, context.executables.ProgramPath())};
+    const QString executables = context.executables.ProgramPath();
+    const ArchiveSetup setup{context.program, ArchiverPath(context.program, executables), true,
+                             executables + QStringLiteral("/vestrane-rar")};
     const HeldTexts texts;
     // Stopped between applications (a running archiver is stopped too);
     // what was archived or restored before stays.

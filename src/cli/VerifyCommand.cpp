@@ -32,7 +32,8 @@ int Verify(CommandContext& context, const QStringList& arguments) {
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
     const VerifyResult result =
-        VerifyArchives(context.program, lookup, firmware, selection, context.WorkFor(QStringLiteral("verify"), true));
+        VerifyArchives(context.program, context.executables.ProgramPath() + QStringLiteral("/vestrane-rar"), lookup,
+                       firmware, selection, context.WorkFor(QStringLiteral("verify"), true));
     context.progress.Clear();
     if (result.end.cancelled) throw Cancelled{};
     if (!result.end.Completed()) throw Error(result.end.error);

@@ -1,28 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ArchiveCheck.h"
 
-#include "archiver/ArchiveCheck.h"
 #include "engine/Backup.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/Process.h"
 
-#include <QFile>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <climits>
 #include <system_error>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vestrane {
 
@@ -31,7 +20,14 @@ std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::e
     const bool read = fs.ReadFile(
         path,
         [&digest](QByteArrayView piece) {
-            digest.crc = archiver::Crc32(digest.crc, piece.data(), static_cast<std::size_t>(piece.size()));
+            // zlib's CRC-32, the sum zip and RAR record, in pieces its length type holds.
+            const auto* bytes = reinterpret_cast<const Bytef*>(piece.data());
+            for (qsizetype left = piece.size(); left > 0;) {
+                const auto part = static_cast<uInt>(std::min<qsizetype>(left, INT_MAX));
+                digest.crc = static_cast<quint32>(::crc32(digest.crc, bytes, part));
+                bytes += part;
+                left -= part;
+            }
             digest.size += piece.size();
         },
         error);
@@ -41,188 +37,99 @@ std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::e
 
 namespace {
 
-// The read-back runs in a child process: a decoder that loops inside one
-// call (libarchive 3.6 does on some damaged RAR archives) can only be
-// stopped from outside, and Return and verify must never hang on an archive.
-// The child watches its own progress and ends when it stands still; it hands
-// its findings back through a pipe.
-
-constexpr int kStallSeconds = 30;
-constexpr int kStalledStatus = 90;
-
-int StallSeconds() {
-    // Tests shorten the wait; the archiver reads the same variable.
-    if (const char* text = std::getenv("VESTRANE_RAR_STALL_SECONDS")) {
-        const int seconds = std::atoi(text);
-        if (seconds > 0) return seconds;
+// One line of vestrane-rar's listing: "CRC32 SIZE NAME", the CRC-32 as
+// eight hex digits or "--------" for a file read whole but not extracted;
+// in NAME "\\" stands for a backslash and "\n" for a line break.
+bool TakeListingLine(QByteArrayView line, QString& name, FileDigest& digest, bool& extracted) {
+    const qsizetype first = line.indexOf(' ');
+    const qsizetype second = first < 0 ? -1 : line.sliced(first + 1).indexOf(' ');
+    if (first != 8 || second <= 0) return false;
+    const QByteArrayView sum = line.first(8);
+    extracted = sum != QByteArrayView("--------");
+    bool ok = true;
+    digest.crc = extracted ? sum.toByteArray().toUInt(&ok, 16) : 0;
+    if (!ok) return false;
+    digest.size = line.sliced(first + 1, second).toByteArray().toLongLong(&ok);
+    if (!ok || digest.size < 0) return false;
+    const QByteArrayView escaped = line.sliced(first + 1 + second + 1);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(escaped.size()));
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        char c = escaped[i];
+        if (c == '\\' && i + 1 < escaped.size()) {
+            c = escaped[++i] == 'n' ? '\n' : escaped[i];
+        }
+        bytes += c;
     }
-    return kStallSeconds;
-}
-
-void Put(std::string& out, const void* data, std::size_t size) { out.append(static_cast<const char*>(data), size); }
-void PutText(std::string& out, const std::string& text) {
-    const auto size = static_cast<std::uint32_t>(text.size());
-    Put(out, &size, sizeof size);
-    out += text;
-}
-
-class Taker {
-public:
-    explicit Taker(const std::string& in) : in_(in) {}
-    template <typename T>
-    bool Take(T& value) {
-        if (in_.size() - pos_ < sizeof value) return false;
-        std::memcpy(&value, in_.data() + pos_, sizeof value);
-        pos_ += sizeof value;
-        return true;
-    }
-    bool TakeText(std::string& text) {
-        std::uint32_t size = 0;
-        if (!Take(size) || in_.size() - pos_ < size) return false;
-        text.assign(in_, pos_, size);
-        pos_ += size;
-        return true;
-    }
-    bool AtEnd() const { return pos_ == in_.size(); }
-
-private:
-    const std::string& in_;
-    std::size_t pos_ = 0;
-};
-
-std::string Encode(const archiver::CheckResult& checked) {
-    std::string out;
-    const auto code = static_cast<std::int32_t>(checked.code);
-    const auto encrypted = static_cast<std::uint8_t>(checked.encrypted);
-    Put(out, &code, sizeof code);
-    Put(out, &encrypted, sizeof encrypted);
-    const auto messages = static_cast<std::uint32_t>(checked.messages.size());
-    Put(out, &messages, sizeof messages);
-    for (const std::string& message : checked.messages) PutText(out, message);
-    const auto files = static_cast<std::uint32_t>(checked.files.size());
-    Put(out, &files, sizeof files);
-    for (const archiver::CheckedEntry& entry : checked.files) {
-        PutText(out, entry.name);
-        Put(out, &entry.size, sizeof entry.size);
-        Put(out, &entry.crc, sizeof entry.crc);
-    }
-    return out;
-}
-
-bool Decode(const std::string& in, archiver::CheckResult& checked) {
-    Taker taker(in);
-    std::int32_t code = 0;
-    std::uint8_t encrypted = 0;
-    std::uint32_t count = 0;
-    if (!taker.Take(code) || !taker.Take(encrypted) || !taker.Take(count)) return false;
-    checked.code = static_cast<archiver::ExitCode>(code);
-    checked.encrypted = encrypted != 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::string message;
-        if (!taker.TakeText(message)) return false;
-        checked.messages.push_back(std::move(message));
-    }
-    if (!taker.Take(count)) return false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        archiver::CheckedEntry entry;
-        if (!taker.TakeText(entry.name) || !taker.Take(entry.size) || !taker.Take(entry.crc)) return false;
-        checked.files.push_back(std::move(entry));
-    }
-    return taker.AtEnd();
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
+    // As the names were read before: the stored bytes taken as UTF-8.
+    name = QString::fromStdString(bytes);
     return true;
 }
 
-[[noreturn]] void CheckInChild(const std::filesystem::path& path, int fd, int stallSeconds) {
-    std::thread([stallSeconds] {
-        unsigned long long last = archiver::ProgressCount();
-        for (int still = 0; still < stallSeconds;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const unsigned long long now = archiver::ProgressCount();
-            still = now == last ? still + 1 : 0;
-            last = now;
-        }
-        ::_exit(kStalledStatus);
-    }).detach();
-    const archiver::CheckResult checked = archiver::CheckArchive(path);
-    ::_exit(WriteAll(fd, Encode(checked)) ? 0 : 1);
-}
-
-/// CheckArchive in a child process; a failure of the child itself becomes
-/// a Fatal message.
-archiver::CheckResult CheckApart(const QString& archive) {
-    const std::filesystem::path path(QFile::encodeName(archive).toStdString());
-    archiver::CheckResult checked;
-    const int stallSeconds = StallSeconds();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        checked.Report(archiver::ExitCode::Fatal, archive.toStdString() + ": cannot start reading it back (" +
-                                                      std::generic_category().message(errno) + ")");
-        return checked;
+// stderr of vestrane-rar, one problem a line, as one line of text.
+QString Problems(const QString& errorText) {
+    QStringList problems;
+    for (QString line : errorText.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("vestrane-rar: "))) line.remove(0, 14);
+        problems.append(line.trimmed());
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        CheckInChild(path, fds[1], stallSeconds);
-    }
-    ::close(fds[1]);
-    if (child < 0) {
-        ::close(fds[0]);
-        checked.Report(archiver::ExitCode::Fatal, archive.toStdString() + ": cannot start reading it back (" +
-                                                      std::generic_category().message(errno) + ")");
-        return checked;
-    }
-    std::string bytes;
-    std::array<char, 65536> buffer{};
-    while (true) {
-        const ssize_t got = ::read(fds[0], buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && Decode(bytes, checked)) return checked;
-    checked = {};
-    std::string why;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kStalledStatus)
-        why = "no progress for " + std::to_string(stallSeconds) +
-              " seconds, the archive keeps the decoder from moving on; stopped";
-    else if (WIFSIGNALED(status))
-        why = "reading it back ended by signal " + std::to_string(WTERMSIG(status));
-    else
-        why = "reading it back failed";
-    checked.Report(archiver::ExitCode::Fatal, archive.toStdString() + ": " + why);
-    return checked;
+    return problems.join(QStringLiteral("; "));
 }
 
 }  // namespace
 
-ArchiveContents ReadBackArchive(const QString& archive) {
+ArchiveContents ContentsOfRun(const QString& archive, const QString& reader, const ProcessResult& run) {
     ArchiveContents contents;
-    const archiver::CheckResult checked = CheckApart(archive);
-    QStringList problems;
-    for (const std::string& message : checked.messages) problems.append(QString::fromStdString(message));
-    contents.error = problems.join(QStringLiteral("; "));
-    if (!checked.Succeeded() && contents.error.isEmpty())
-        contents.error = archive + QStringLiteral(": cannot be read back");
-    contents.encrypted = checked.encrypted;
-    for (const archiver::CheckedEntry& entry : checked.files) {
-        const QString name = QString::fromStdString(entry.name);
-        contents.files.insert(name, {entry.size, entry.crc});
-        contents.order.append(name);
+    if (run.stopped) {
+        contents.stopped = true;
+        return contents;
     }
+    if (!run.started) {
+        contents.error = reader + QStringLiteral(": ") + run.errorText;
+        return contents;
+    }
+    if (run.crashed) {
+        contents.error = archive + QStringLiteral(": reading it back ended in a crash of ") + reader;
+        return contents;
+    }
+    contents.order.reserve(static_cast<qsizetype>(run.output.count('\n')));
+    for (QByteArrayView rest(run.output); !rest.isEmpty();) {
+        qsizetype end = rest.indexOf('\n');
+        if (end < 0) end = rest.size();
+        const QByteArrayView line = rest.first(end);
+        rest = rest.sliced(std::min(end + 1, rest.size()));
+        if (line == QByteArrayView("encrypted")) {
+            contents.encrypted = true;
+            continue;
+        }
+        QString name;
+        FileDigest digest;
+        bool extracted = false;
+        if (!TakeListingLine(line, name, digest, extracted)) {
+            contents.error =
+                archive + QStringLiteral(": ") + reader + QStringLiteral(" said what it read in a way not understood");
+            return contents;
+        }
+        contents.order.append(name);
+        if (extracted) contents.files.insert(name, digest);
+    }
+    // Status 1: entries left out, each listed as such; anything worse: not read whole.
+    if (run.exitCode != 0 && run.exitCode != 1) {
+        contents.error = Problems(run.errorText);
+        if (contents.error.isEmpty()) contents.error = archive + QStringLiteral(": cannot be read back");
+    }
+    return contents;
+}
+
+ArchiveContents ReadBackArchive(const QString& reader, const QString& archive, const Work& work) {
+    const ProcessResult run = RunAndWait(
+        reader, {QStringLiteral("t"), archive}, QString(), [&work] { return work.CancelRequested(); }, kStopGrace,
+        Output::Kept);
+    ArchiveContents contents = ContentsOfRun(archive, reader, run);
+    // A test fails on every entry it cannot read; encrypted ones included.
+    if (contents.error.isEmpty() && run.exitCode != 0 && !contents.stopped) contents.error = Problems(run.errorText);
+    if (contents.error.isEmpty() && contents.encrypted)
+        contents.error = archive + QStringLiteral(": the archive is encrypted");
     return contents;
 }
 
@@ -242,8 +149,8 @@ bool VerifyResult::AllUpToDate() const {
            });
 }
 
-VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup, const QString& firmware,
-                            const Selection& selection, const Work& work) {
+VerifyResult VerifyArchives(const ProgramFolder& program, const QString& reader, FirmwareLookup& lookup,
+                            const QString& firmware, const Selection& selection, const Work& work) {
     VerifyResult result;
     std::vector<std::pair<QString, QStringList>> applications;
     try {
@@ -297,7 +204,11 @@ VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup
             }
             expected.insert(entry, *digest);
         }
-        const ArchiveContents contents = ReadBackArchive(verdict.archive);
+        const ArchiveContents contents = ReadBackArchive(reader, verdict.archive, work);
+        if (contents.stopped) {
+            result.end.cancelled = true;
+            break;
+        }
         if (!contents.Readable()) {
             verdict.status = ArchiveVerdict::Status::Unreadable;
             verdict.error = contents.error;
@@ -311,7 +222,7 @@ VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup
         }
         result.archives.push_back(std::move(verdict));
     }
-    work.Report(QString(), done, total);
+    if (!result.end.cancelled) work.Report(QString(), done, total);
     return result;
 }
 

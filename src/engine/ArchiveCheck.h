@@ -17,6 +17,7 @@ namespace vestrane {
 class FileSystem;
 class FirmwareLookup;
 class ProgramFolder;
+struct ProcessResult;
 
 /// Size and CRC-32 of a file's bytes, as zip and RAR record them.
 struct FileDigest {
@@ -30,20 +31,30 @@ struct FileDigest {
 std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::error_code& error);
 
 /// An archive read back whole: every file entry by its stored name ("/"
-/// separators), or the first reason it could not be trusted (an entry that
-/// does not read back or whose checksum fails, naming it; an archive that
-/// cannot be opened or holds nothing).
+/// separators), or the reasons it could not be trusted (an entry that does
+/// not read back or whose checksum fails, naming it; an archive that cannot
+/// be opened or holds nothing).
 struct ArchiveContents {
-    QHash<QString, FileDigest> files;
-    QStringList order;  ///< the file entries' names in archive order
+    QHash<QString, FileDigest> files;  ///< read whole; for an extraction, only those extracted
+    QStringList order;                 ///< every file entry read whole, in archive order
     QString error;
     bool encrypted = false;  ///< the error is that some of it is encrypted
+    bool stopped = false;    ///< stopped on request before it was read whole
 
-    bool Readable() const { return error.isEmpty(); }
+    bool Readable() const { return error.isEmpty() && !stopped; }
 };
-/// Read in a child process that ends when the decoder stands still for
-/// VESTRANE_RAR_STALL_SECONDS (default 30): no archive can hang the caller.
-ArchiveContents ReadBackArchive(const QString& archive);
+
+/// What vestrane-rar (see `reader` of ArchiveSetup) said of `archive` when
+/// it read it whole in `run`: the files it lists on stdout, or why they
+/// cannot be trusted. A run that ended with status 1 (some entries left
+/// out, each listed as not extracted) read the archive whole.
+ArchiveContents ContentsOfRun(const QString& archive, const QString& reader, const ProcessResult& run);
+
+/// Reads `archive` back whole with `reader t`, a process of its own that
+/// ends when the decoder stands still for VESTRANE_RAR_STALL_SECONDS
+/// (default 30), so no archive can hang the caller, and that a cancel of
+/// `work` stops.
+ArchiveContents ReadBackArchive(const QString& reader, const QString& archive, const Work& work = {});
 
 /// The expected files (by entry name) that the archive lacks or holds with
 /// another size or other bytes, in name order.
@@ -74,8 +85,8 @@ struct VerifyResult {
 
 /// Checks each chosen application's archive against the firmware: the
 /// files its lists name that exist now, by size and CRC-32, against the
-/// archive read back whole.
-VerifyResult VerifyArchives(const ProgramFolder& program, FirmwareLookup& lookup, const QString& firmware,
-                            const Selection& selection, const Work& work = {});
+/// archive read back whole by `reader` (vestrane-rar).
+VerifyResult VerifyArchives(const ProgramFolder& program, const QString& reader, FirmwareLookup& lookup,
+                            const QString& firmware, const Selection& selection, const Work& work = {});
 
 }  // namespace vestrane

@@ -19,24 +19,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace vestrane {
 namespace {
-
-// Our own archiver is the vestrane-rar beside this executable, known by its
-// identity on disk: a program of that name elsewhere is an outside archiver.
-bool IsOwnArchiver(const QString& archiver) {
-    const QString folder = ProgramFolder::ExecutableFolder();
-    if (folder.isEmpty()) return false;
-    std::error_code error;
-    const bool same =
-        std::filesystem::equivalent(QFile::encodeName(archiver).toStdString(),
-                                    QFile::encodeName(folder + QStringLiteral("/vestrane-rar")).toStdString(), error);
-    return same && !error;
-}
 
 // When the archive was last written, to tell whether the archiver wrote it.
 struct ArchiveStamp {
@@ -71,11 +63,15 @@ QString ParentOf(const QString& path) {
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const QStringList& arguments,
-                           ArchiveOutcome::Status success, const Work& work) {
+ProcessResult RunArchiver(const ArchiveSetup& setup, const QStringList& arguments, const Work& work, Output output) {
+    return RunAndWait(
+        setup.archiver, arguments, setup.program.Path(), [&work] { return work.CancelRequested(); }, kStopGrace,
+        output);
+}
+
+ArchiveOutcome OutcomeOf(const ArchiveSetup& setup, const QString& name, const ProcessResult& run,
+                         ArchiveOutcome::Status success) {
     ArchiveOutcome outcome{name, ArchivePath(setup.program, name), success, {}};
-    const ProcessResult run =
-        RunAndWait(setup.archiver, arguments, setup.program.Path(), [&work] { return work.CancelRequested(); });
     if (run.stopped) {
         outcome.status = ArchiveOutcome::Status::Stopped;
     } else if (!run.Succeeded()) {
@@ -92,6 +88,19 @@ ArchiveOutcome RunArchiver(const ArchiveSetup& setup, const QString& name, const
 }
 
 }  // namespace
+
+QString ArchiveSetup::Reader() const {
+    return reader.isEmpty() ? ProgramFolder::ExecutableFolder() + QStringLiteral("/vestrane-rar") : reader;
+}
+
+// Our own archiver is known by its identity on disk: a program of that name
+// elsewhere is an outside archiver.
+bool ArchiveSetup::ArchiverIsReader() const {
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(QFile::encodeName(archiver).toStdString(),
+                                                  QFile::encodeName(Reader()).toStdString(), error);
+    return same && !error;
+}
 
 bool ArchiveRunResult::Succeeded() const {
     return end.Completed() && std::all_of(archives.begin(), archives.end(),
@@ -134,141 +143,294 @@ QStringList ExtractArguments(const ProgramFolder& program, const QString& name, 
     return {QStringLiteral("x"), QStringLiteral("-o+"), ArchiveArgument(program, name), destination};
 }
 
-ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
-                                 const QString& name, const QStringList& stagedLines, const Work& work) {
-    RequireUsableListName(name);
-    RequireUsableFirmware(setup.program, firmware);
-    FileSystem& fs = lookup.Fs();
-    const auto failed = [&](const QString& detail) {
-        return ArchiveOutcome{name, ArchivePath(setup.program, name), ArchiveOutcome::Status::Failed, detail};
-    };
-    // A folder of this run alone: nothing another run left or does there
-    // can mix with what is archived now.
-    const RunFolder run(setup.program);
-    const QString staging = run.Path() + u'/' + name;
-    std::error_code error;
-    if (!fs.MakePath(staging, error)) return failed(QStringLiteral("cannot create ") + FailureText(staging, error));
-
-    // Second names cost nothing, but only our own archiver is known to just
-    // remove them afterwards; a RAR archiver's -dw wipes the bytes first,
-    // which through a second name would wipe the firmware file.
-    const bool link = IsOwnArchiver(setup.archiver);
-    const QString root = FirmwareLookup::RootPath(firmware);
-    // What the archive must hold once written, by path below the staging
-    // folder: each staged file's size and CRC-32, taken before the archiver
-    // removes the staged names.
-    QHash<QString, FileDigest> expected;
-    QStringList unstaged;
-    for (const QString& line : stagedLines) {
-        const auto resolved = lookup.Resolve(firmware, line);
-        if (!resolved) continue;
-        if (resolved->Failed()) {
-            // What lies there is unknown: an archive without it would pass
-            // for a whole backup.
-            unstaged.append(resolved->FailureText());
-            continue;
-        }
-        if (resolved->type != EntryType::File) continue;
-        // The real spelling on disk, so Return puts it back exactly there.
-        const QString target = staging + resolved->path.mid(root.size());
-        const bool done =
-            fs.MakePath(ParentOf(target), error) &&
-            (link ? fs.LinkOrCopyFile(resolved->path, target, error) : fs.CopyFile(resolved->path, target, error));
-        std::optional<FileDigest> digest;
-        if (done) digest = setup.checkArchives ? DigestFile(fs, target, error) : FileDigest{};
-        if (digest)
-            expected.insert(target.mid(staging.size() + 1), *digest);
-        else
-            unstaged.append(FailureText(resolved->path, error));
-    }
-    // An archive without them would pass for a whole backup.
-    if (!unstaged.isEmpty()) return failed(CountedFailures(QStringLiteral("could not copy"), unstaged));
-    if (expected.isEmpty())
-        return {name, ArchivePath(setup.program, name), ArchiveOutcome::Status::NothingToBackUp, {}};
-    const QString back = setup.program.File(QStringLiteral("back"));
-    if (!fs.MakePath(back, error)) return failed(QStringLiteral("cannot create ") + FailureText(back, error));
-
-    // Whatever removed a staged file since (another program, a user) would
-    // leave it out of the archive.
-    QStringList vanished;
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (fs.Stat(staging + u'/' + it.key(), error).type != EntryType::File)
-            vanished.append(it.key() + QStringLiteral(" (gone from the staging folder before archiving)"));
-    }
-    if (!vanished.isEmpty()) {
-        vanished.sort();
-        return failed(CountedFailures(QStringLiteral("could not archive"), vanished));
-    }
-
-    // The archiver adds to the archive in place: the one there is kept
-    // aside until the new one has been read back and found whole, so a bad
-    // archive never replaces a good one. Our archiver writes a new file and
-    // renames it over the old, so a second name keeps the old bytes; any
-    // other may write in place and gets a copy.
-    const QString archive = ArchivePath(setup.program, name);
-    const QString previous = run.Path() + QStringLiteral("/previous");
-    const ArchiveStamp before = ArchiveStamp::Of(archive);
-    if (before.exists && !(link ? fs.LinkOrCopyFile(archive, previous, error) : fs.CopyFile(archive, previous, error)))
-        return failed(QStringLiteral("cannot keep the archive there before as ") + FailureText(previous, error));
-    std::error_code ignored;
-    const auto putBackPrevious = [&] {
-        if (before.exists) fs.MoveFile(previous, archive, ignored);
-    };
-
-    ArchiveOutcome outcome =
-        RunArchiver(setup, name, AddArguments(setup.program, staging, name), ArchiveOutcome::Status::Written, work);
-    const ArchiveStamp after = ArchiveStamp::Of(archive);
-    const bool written = after.WrittenSince(before);
-    if (outcome.Succeeded()) {
-        // The archiver's word is not enough: the archive must be there,
-        // written by this run, and hold every staged file as it was staged.
-        QString problem;
-        if (!after.exists) {
-            problem = QStringLiteral("the archiver reported success, but there is no archive");
-        } else if (!written) {
-            problem = QStringLiteral("the archiver reported success, but did not write the archive");
-        } else if (setup.checkArchives) {
-            const ArchiveContents contents = ReadBackArchive(archive);
-            if (!contents.Readable()) {
-                problem = QStringLiteral("the archive does not read back: ") + contents.error;
-            } else {
-                ArchiveContents held;
-                for (auto it = contents.files.begin(); it != contents.files.end(); ++it)
-                    held.files.insert(CleanEntryName(it.key()), it.value());
-                QStringList lacking;
-                QStringList differing;
-                for (const QString& file : DifferingFiles(held, expected))
-                    (held.files.contains(file) ? differing : lacking).append(file);
-                if (!lacking.isEmpty()) problem = CountedFailures(QStringLiteral("the archive lacks"), lacking);
-                if (!differing.isEmpty()) {
-                    problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) +
-                               CountedFailures(QStringLiteral("the archive holds other bytes for"), differing);
-                }
-            }
-        }
-        if (problem.isEmpty()) return outcome;
-        outcome.status = ArchiveOutcome::Status::Failed;
-        outcome.detail = problem;
-    }
-    if (written) {
-        // Kept for inspection under a name Return never takes; a name too
-        // long for that is removed rather than trusted.
-        const QString bad = archive + QStringLiteral(".bad");
-        if (fs.MoveFile(archive, bad, error)) {
-            if (outcome.status != ArchiveOutcome::Status::Stopped)
-                outcome.detail += QStringLiteral(" (the archive is kept as %1)").arg(QDir::toNativeSeparators(bad));
-        } else {
-            fs.RemoveFile(archive, ignored);
-        }
-    }
-    putBackPrevious();
-    return outcome;
-}
-
 namespace {
 
 // Ends a run from inside the assembler's step; never leaves this file.
 struct StopRun {};
+
+// One archive on its way. Prepared and finished on the caller's thread,
+// which alone touches the file system and the lookup; in between, Run
+// works on a thread of its own and only runs processes, so two archives
+// are worked on at once, one per core.
+class ArchiveJob {
+public:
+    virtual ~ArchiveJob() = default;
+    /// The processes: the archiver, and the read-back when it does not read back itself.
+    virtual void Run(const Work& work) = 0;
+    /// Checks what the processes did and puts files where they belong.
+    virtual ArchiveOutcome Finish() = 0;
+};
+
+// Jobs in flight, finished in the order they were started.
+class Pipeline {
+public:
+    /// Reports each archive as it is finished, done of `total`.
+    Pipeline(std::vector<ArchiveOutcome>& outcomes, const Work& work, qint64 total = 0)
+        : outcomes_(outcomes), work_(work), total_(total) {}
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    ~Pipeline() {
+        // Reached through an exception: the processes still end and are waited for.
+        for (InFlight& job : flight_)
+            if (job.running.valid()) job.running.wait();
+    }
+
+    /// An outcome known before any process runs.
+    void Add(ArchiveOutcome outcome) {
+        if (flight_.empty())
+            outcomes_.push_back(std::move(outcome));
+        else
+            flight_.push_back({nullptr, {}, std::move(outcome)});
+    }
+
+    /// Makes room (one job waits while another runs), then starts `job`;
+    /// `beside` runs here meanwhile.
+    template <typename Beside>
+    void Start(std::unique_ptr<ArchiveJob> job, Beside&& beside) {
+        while (Running() >= kAtOnce) FinishOldest();
+        ArchiveJob* raw = job.get();
+        const Work& work = work_;
+        flight_.push_back({std::move(job), std::async(std::launch::async, [raw, &work] { raw->Run(work); }), {}});
+        beside();
+    }
+
+    void FinishAll() {
+        while (!flight_.empty()) FinishOldest();
+    }
+
+    /// Some finished archive was stopped on request.
+    bool Stopped() const {
+        return std::any_of(outcomes_.begin(), outcomes_.end(), [](const ArchiveOutcome& outcome) {
+            return outcome.status == ArchiveOutcome::Status::Stopped;
+        });
+    }
+
+private:
+    static constexpr int kAtOnce = 2;
+
+    struct InFlight {
+        std::unique_ptr<ArchiveJob> job;
+        std::future<void> running;
+        ArchiveOutcome known;  // when there is no job
+    };
+
+    int Running() const {
+        return static_cast<int>(
+            std::count_if(flight_.begin(), flight_.end(), [](const InFlight& job) { return job.job != nullptr; }));
+    }
+
+    void FinishOldest() {
+        InFlight& oldest = flight_.front();
+        if (oldest.job) {
+            oldest.running.get();
+            outcomes_.push_back(oldest.job->Finish());
+        } else {
+            outcomes_.push_back(std::move(oldest.known));
+        }
+        flight_.pop_front();
+        if (total_ > 0) work_.Report(outcomes_.back().name, static_cast<qint64>(outcomes_.size()), total_);
+    }
+
+    std::vector<ArchiveOutcome>& outcomes_;
+    const Work& work_;
+    qint64 total_;
+    std::deque<InFlight> flight_;
+};
+
+class BackupJob final : public ArchiveJob {
+public:
+    BackupJob(const ArchiveSetup& setup, FileSystem& fs, QString name)
+        : setup_(setup),
+          fs_(fs),
+          name_(std::move(name)),
+          archive_(ArchivePath(setup.program, name_)),
+          own_(setup.ArchiverIsReader()),
+          run_(setup.program) {}
+
+    /// Stages the files; an outcome when the archiver is not to run.
+    std::optional<ArchiveOutcome> Prepare(FirmwareLookup& lookup, const QString& firmware, const QStringList& lines) {
+        // A folder of this run alone: nothing another run left or does there
+        // can mix with what is archived now.
+        staging_ = run_.Path() + u'/' + name_;
+        std::error_code error;
+        if (!fs_.MakePath(staging_, error))
+            return Failed(QStringLiteral("cannot create ") + FailureText(staging_, error));
+        // Second names cost nothing, but only our own archiver is known to
+        // just remove them afterwards; a RAR archiver's -dw wipes the bytes
+        // first, which through a second name would wipe the firmware file.
+        const QString root = FirmwareLookup::RootPath(firmware);
+        QSet<QString> folders{staging_};
+        QSet<QString> staged;
+        QStringList unstaged;
+        for (const QString& line : lines) {
+            const auto resolved = lookup.Resolve(firmware, line);
+            if (!resolved) continue;
+            if (resolved->Failed()) {
+                // What lies there is unknown: an archive without it would
+                // pass for a whole backup.
+                unstaged.append(resolved->FailureText());
+                continue;
+            }
+            if (resolved->type != EntryType::File) continue;
+            // The real spelling on disk, so Return puts it back exactly there.
+            const QString entry = resolved->path.mid(root.size() + 1);
+            if (staged.contains(entry)) continue;
+            const QString target = staging_ + u'/' + entry;
+            const QString parent = ParentOf(target);
+            bool done = folders.contains(parent) || fs_.MakePath(parent, error);
+            if (done) folders.insert(parent);
+            done = done && (own_ ? fs_.LinkOrCopyFile(resolved->path, target, error)
+                                 : fs_.CopyFile(resolved->path, target, error));
+            if (!done) {
+                unstaged.append(FailureText(resolved->path, error));
+                continue;
+            }
+            staged.insert(entry);
+            if (!setup_.checkArchives) continue;
+            if (own_) {
+                // The staged name shares the firmware file's bytes: summed
+                // while the archiver works.
+                toDigest_.emplace_back(entry, resolved->path);
+            } else if (const auto digest = DigestFile(fs_, target, error)) {
+                // Another archiver may change its copies: summed before it starts.
+                expected_.insert(entry, *digest);
+            } else {
+                unstaged.append(FailureText(target, error));
+            }
+        }
+        // An archive without them would pass for a whole backup.
+        if (!unstaged.isEmpty()) return Failed(CountedFailures(QStringLiteral("could not copy"), unstaged));
+        if (staged.isEmpty()) return ArchiveOutcome{name_, archive_, ArchiveOutcome::Status::NothingToBackUp, {}};
+        const QString back = setup_.program.File(QStringLiteral("back"));
+        if (!fs_.MakePath(back, error)) return Failed(QStringLiteral("cannot create ") + FailureText(back, error));
+
+        // The archiver adds to the archive in place: the one there is kept
+        // aside until the new one has been read back and found whole, so a
+        // bad archive never replaces a good one. Our archiver writes a new
+        // file and renames it over the old, so a second name keeps the old
+        // bytes; any other may write in place and gets a copy.
+        previous_ = run_.Path() + QStringLiteral("/previous");
+        before_ = ArchiveStamp::Of(archive_);
+        if (before_.exists &&
+            !(own_ ? fs_.LinkOrCopyFile(archive_, previous_, error) : fs_.CopyFile(archive_, previous_, error)))
+            return Failed(QStringLiteral("cannot keep the archive there before as ") + FailureText(previous_, error));
+        return std::nullopt;
+    }
+
+    /// The sums of the staged files that share the firmware's bytes; run
+    /// beside the archiver.
+    void TakeDigests() {
+        std::error_code error;
+        for (const auto& [entry, path] : toDigest_) {
+            if (const auto digest = DigestFile(fs_, path, error))
+                expected_.insert(entry, *digest);
+            else
+                unread_.append(FailureText(path, error));
+        }
+    }
+
+    void Run(const Work& work) override {
+        run_result_ = RunArchiver(setup_, AddArguments(setup_.program, staging_, name_), work,
+                                  own_ ? Output::Kept : Output::Discarded);
+        after_ = ArchiveStamp::Of(archive_);
+        if (!run_result_.Succeeded() || !setup_.checkArchives || !after_.WrittenSince(before_)) return;
+        // Ours read the archive back once it was in place, and listed it.
+        contents_ = own_ ? ContentsOfRun(archive_, setup_.Reader(), run_result_)
+                         : ReadBackArchive(setup_.Reader(), archive_, work);
+    }
+
+    ArchiveOutcome Finish() override {
+        ArchiveOutcome outcome = OutcomeOf(setup_, name_, run_result_, ArchiveOutcome::Status::Written);
+        if (outcome.Succeeded() && contents_.stopped) outcome.status = ArchiveOutcome::Status::Stopped;
+        const bool written = after_.WrittenSince(before_);
+        if (outcome.Succeeded()) {
+            // The archiver's word is not enough: the archive must be there,
+            // written by this run, and hold every staged file as it was staged.
+            QString problem;
+            if (!after_.exists) {
+                problem = QStringLiteral("the archiver reported success, but there is no archive");
+            } else if (!written) {
+                problem = QStringLiteral("the archiver reported success, but did not write the archive");
+            } else if (!unread_.isEmpty()) {
+                problem = CountedFailures(QStringLiteral("could not read"), unread_);
+            } else if (setup_.checkArchives) {
+                problem = Compare();
+            }
+            if (problem.isEmpty()) return outcome;
+            outcome.status = ArchiveOutcome::Status::Failed;
+            outcome.detail = problem;
+        }
+        std::error_code error;
+        std::error_code ignored;
+        if (written) {
+            // Kept for inspection under a name Return never takes; a name too
+            // long for that is removed rather than trusted.
+            const QString bad = archive_ + QStringLiteral(".bad");
+            if (fs_.MoveFile(archive_, bad, error)) {
+                if (outcome.status != ArchiveOutcome::Status::Stopped)
+                    outcome.detail += QStringLiteral(" (the archive is kept as %1)").arg(QDir::toNativeSeparators(bad));
+            } else {
+                fs_.RemoveFile(archive_, ignored);
+            }
+        }
+        if (before_.exists) fs_.MoveFile(previous_, archive_, ignored);
+        return outcome;
+    }
+
+private:
+    ArchiveOutcome Failed(const QString& detail) const {
+        return {name_, archive_, ArchiveOutcome::Status::Failed, detail};
+    }
+
+    QString Compare() const {
+        if (!contents_.Readable()) return QStringLiteral("the archive does not read back: ") + contents_.error;
+        ArchiveContents held;
+        for (auto it = contents_.files.begin(); it != contents_.files.end(); ++it)
+            held.files.insert(CleanEntryName(it.key()), it.value());
+        QStringList lacking;
+        QStringList differing;
+        for (const QString& file : DifferingFiles(held, expected_))
+            (held.files.contains(file) ? differing : lacking).append(file);
+        QString problem;
+        if (!lacking.isEmpty()) problem = CountedFailures(QStringLiteral("the archive lacks"), lacking);
+        if (!differing.isEmpty()) {
+            problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) +
+                       CountedFailures(QStringLiteral("the archive holds other bytes for"), differing);
+        }
+        return problem;
+    }
+
+    const ArchiveSetup& setup_;
+    FileSystem& fs_;
+    QString name_;
+    QString archive_;
+    bool own_;
+    RunFolder run_;
+    QString staging_;
+    QString previous_;
+    ArchiveStamp before_;
+    ArchiveStamp after_;
+    // What the archive must hold, by path below the staging folder.
+    QHash<QString, FileDigest> expected_;
+    std::vector<std::pair<QString, QString>> toDigest_;
+    QStringList unread_;
+    ProcessResult run_result_;
+    ArchiveContents contents_;
+};
+
+// Validates, then stages; a job to run, or the outcome when there is nothing to run.
+void StartBackup(Pipeline& pipeline, const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                 const QString& name, const QStringList& lines) {
+    RequireUsableListName(name);
+    RequireUsableFirmware(setup.program, firmware);
+    auto job = std::make_unique<BackupJob>(setup, lookup.Fs(), name);
+    if (auto outcome = job->Prepare(lookup, firmware, lines)) {
+        pipeline.Add(std::move(*outcome));
+        return;
+    }
+    BackupJob* raw = job.get();
+    pipeline.Start(std::move(job), [raw] { raw->TakeDigests(); });
+}
 
 template <typename Body>
 void RunGuarded(ArchiveRunResult& result, Body&& body) {
@@ -284,136 +446,240 @@ void RunGuarded(ArchiveRunResult& result, Body&& body) {
 }
 
 void Finish(ArchiveRunResult& result, const Work& work, qint64 total) {
-    if (!result.archives.empty() && result.archives.back().status == ArchiveOutcome::Status::Stopped)
+    // A cancel may come after the last archive was started: heard all the same.
+    if (work.CancelRequested() ||
+        std::any_of(result.archives.begin(), result.archives.end(),
+                    [](const ArchiveOutcome& outcome) { return outcome.status == ArchiveOutcome::Status::Stopped; }))
         result.end.cancelled = true;
     if (result.end.Completed()) work.Report(QString(), total, total);
 }
 
 }  // namespace
 
+ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                                 const QString& name, const QStringList& stagedLines, const Work& work) {
+    std::vector<ArchiveOutcome> outcomes;
+    {
+        Pipeline pipeline(outcomes, work);
+        StartBackup(pipeline, setup, lookup, firmware, name, stagedLines);
+        pipeline.FinishAll();
+    }
+    return outcomes.front();
+}
+
 ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work) {
     ArchiveRunResult result;
     qint64 total = selection.userLists.size();
     for (const CatalogueEntry& entry : Catalogue()) total += IsTakenForAssembly(entry, selection.ticks) ? 1 : 0;
-    RunGuarded(result, [&] {
-        FirmwareLookup lookup(fs);
-        ListAssembler assembler(setup.program, lookup, firmware);
-        std::vector<ListEntry> unused;
-        assembler.CollectCheckedApps(
-            selection, ListTarget::Staging, unused, [&](const QString& name, const QStringList& lines) {
-                const auto done = static_cast<qint64>(result.archives.size());
-                work.Report(name, done, total);
-                if (work.CancelRequested()) throw StopRun{};
-                // One lookup for the whole run: Backup only reads the firmware.
-                result.archives.push_back(BackUpApplication(setup, lookup, firmware, name, lines, work));
-                if (result.archives.back().status == ArchiveOutcome::Status::Stopped) throw StopRun{};
-            });
-    });
+    {
+        Pipeline pipeline(result.archives, work, total);
+        RunGuarded(result, [&] {
+            FirmwareLookup lookup(fs);
+            ListAssembler assembler(setup.program, lookup, firmware);
+            std::vector<ListEntry> unused;
+            assembler.CollectCheckedApps(selection, ListTarget::Staging, unused,
+                                         [&](const QString& name, const QStringList& lines) {
+                                             work.Report(name, static_cast<qint64>(result.archives.size()), total);
+                                             if (work.CancelRequested() || pipeline.Stopped()) throw StopRun{};
+                                             // One lookup for the whole run: Backup only reads the firmware.
+                                             StartBackup(pipeline, setup, lookup, firmware, name, lines);
+                                         });
+        });
+        // What is in flight ends whatever ended the run, and is reported.
+        RunGuarded(result, [&] { pipeline.FinishAll(); });
+    }
     Finish(result, work, total);
     return result;
 }
 
-ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
-                              const QString& name, const Work& work) {
-    FileSystem& fs = lookup.Fs();
+namespace {
+
+class ReturnJob final : public ArchiveJob {
+public:
+    ReturnJob(const ArchiveSetup& setup, FirmwareLookup& lookup, QString firmware, QString name)
+        : setup_(setup),
+          lookup_(lookup),
+          fs_(lookup.Fs()),
+          firmware_(std::move(firmware)),
+          name_(std::move(name)),
+          archive_(ArchivePath(setup.program, name_)),
+          own_(setup.ArchiverIsReader()),
+          run_(setup.program),
+          extracted_(run_.Path() + QStringLiteral("/x")) {}
+
+    std::optional<ArchiveOutcome> Prepare() {
+        std::error_code error;
+        if (!fs_.MakePath(extracted_, error)) {
+            return ArchiveOutcome{name_, archive_, ArchiveOutcome::Status::Failed,
+                                  QStringLiteral("cannot create ") + FailureText(extracted_, error)};
+        }
+        return std::nullopt;
+    }
+
+    void Run(const Work& work) override {
+        // Half an application put back is worse than none: the whole archive
+        // is read back, every checksum checked, before any file of it moves.
+        // Ours does that in the one pass that extracts into the run folder;
+        // for another archiver it is read back first.
+        if (!own_) {
+            contents_ = ReadBackArchive(setup_.Reader(), archive_, work);
+            if (!contents_.Readable()) return;
+        }
+        run_result_ = RunArchiver(setup_, ExtractArguments(setup_.program, name_, extracted_), work,
+                                  own_ ? Output::Kept : Output::Discarded);
+        if (own_) contents_ = ContentsOfRun(archive_, setup_.Reader(), run_result_);
+        ran_ = true;
+    }
+
+    ArchiveOutcome Finish() override {
+        std::error_code error;
+        if (contents_.stopped || run_result_.stopped) {
+            // Stopped before any file moved: the firmware is as it was.
+            fs_.RemoveTree(extracted_, error);
+            return {name_, archive_, ArchiveOutcome::Status::Stopped, {}};
+        }
+        if (!contents_.Readable()) {
+            return {name_, archive_, ArchiveOutcome::Status::Failed,
+                    archive_ +
+                        (contents_.encrypted ? QStringLiteral(" is encrypted, and encrypted archives are not restored")
+                         : own_              ? QStringLiteral(" was not read back whole")
+                                             : QStringLiteral(" is damaged")) +
+                        QStringLiteral("; nothing was restored from it: ") + contents_.error};
+        }
+        if (own_ && contents_.order.isEmpty() && run_result_.Succeeded()) {
+            // As a read-back of its own would have found.
+            return {name_, archive_, ArchiveOutcome::Status::Failed,
+                    archive_ + QStringLiteral(" holds no file; nothing was restored from it")};
+        }
+        if (own_ && contents_.encrypted) {
+            return {name_, archive_, ArchiveOutcome::Status::Failed,
+                    archive_ + QStringLiteral(" is encrypted, and encrypted archives are not restored; nothing was "
+                                              "restored from it")};
+        }
+        ArchiveOutcome outcome = OutcomeOf(setup_, name_, run_result_, ArchiveOutcome::Status::Restored);
+        if (!ran_) outcome.status = ArchiveOutcome::Status::Failed;
+        MoveIn(outcome);
+        return outcome;
+    }
+
+private:
+    // Moves each file in through the firmware lookup: its folders are matched
+    // without regard to case, and no entry of any archive, whichever archiver
+    // made it, can land outside the firmware.
+    void MoveIn(ArchiveOutcome& outcome) {
+        // What the archive holds decides what must come back, whatever the
+        // archiver managed to extract: every file entry not put back is
+        // named. In archive order, so of two entries for one firmware file
+        // (names differing only in case, from backups made before and after
+        // its folders were renamed) the later added is put back last and
+        // wins; an entry stored twice under one name was extracted once, at
+        // its last place.
+        QStringList entries;
+        QSet<QString> seen;
+        for (auto it = contents_.order.crbegin(); it != contents_.order.crend(); ++it) {
+            if (!seen.contains(*it)) entries.append(*it);
+            seen.insert(*it);
+        }
+        std::reverse(entries.begin(), entries.end());
+        const QString root = FirmwareLookup::RootPath(firmware_);
+        std::error_code error;
+        QStringList notPutBack;
+        QSet<QString> folders;  // known to exist in the firmware
+        for (const QString& entry : entries) {
+            const QString file = CleanEntryName(entry);
+            const QString source = extracted_ + u'/' + file;
+            // Ours lists what it extracted; what another did is looked at.
+            const bool there = !file.isEmpty() && (own_ ? contents_.files.contains(entry)
+                                                        : fs_.Stat(source, error).type == EntryType::File);
+            if (!there) {
+                notPutBack.append(entry + QStringLiteral(" (") +
+                                  (error ? FailureText(source, error) : QStringLiteral("not extracted")) + u')');
+                continue;
+            }
+            QString line = u'\\' + file;
+            line.replace(u'/', u'\\');
+            const auto resolved = lookup_.Resolve(firmware_, line);
+            if (!resolved) {
+                notPutBack.append(entry + QStringLiteral(" (leads out of the firmware folder)"));
+                continue;
+            }
+            if (resolved->type == EntryType::Directory || resolved->type == EntryType::Other) {
+                notPutBack.append(entry + QStringLiteral(" (") + resolved->path + QStringLiteral(" is not a file)"));
+                continue;
+            }
+            if (resolved->Failed()) {
+                notPutBack.append(entry + QStringLiteral(" (") + resolved->FailureText() + u')');
+                continue;
+            }
+            // Note each folder made here, so later files find it in the cache.
+            const QString parent = ParentOf(resolved->path);
+            QStringList created;
+            if (!folders.contains(parent)) {
+                for (QString folder = parent;
+                     folder.size() > root.size() && fs_.Stat(folder, error).type == EntryType::Missing && !error;
+                     folder = ParentOf(folder)) {
+                    created.prepend(folder);
+                }
+            }
+            // Moved in one step from the run folder: a kill never leaves a
+            // half-written file in the firmware.
+            if ((!folders.contains(parent) && !fs_.MakePath(parent, error)) ||
+                !fs_.MoveFile(source, resolved->path, error)) {
+                notPutBack.append(entry + QStringLiteral(" (") + FailureText(resolved->path, error) + u')');
+                continue;
+            }
+            folders.insert(parent);
+            for (const QString& folder : created) lookup_.NoteCreated(folder, EntryType::Directory);
+            if (resolved->type == EntryType::Missing) lookup_.NoteCreated(resolved->path, EntryType::File);
+        }
+        if (!notPutBack.isEmpty()) {
+            const QString text = CountedFailures(QStringLiteral("could not put back"), notPutBack);
+            outcome.detail = outcome.Succeeded() ? text : outcome.detail + QStringLiteral("; ") + text;
+            if (outcome.Succeeded()) outcome.status = ArchiveOutcome::Status::Failed;
+        }
+    }
+
+    const ArchiveSetup& setup_;
+    FirmwareLookup& lookup_;
+    FileSystem& fs_;
+    QString firmware_;
+    QString name_;
+    QString archive_;
+    bool own_;
+    RunFolder run_;
+    QString extracted_;
+    ProcessResult run_result_;
+    ArchiveContents contents_;
+    bool ran_ = false;
+};
+
+void StartReturn(Pipeline& pipeline, const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                 const QString& name) {
     RequireUsableListName(name);
     RequireUsableFirmware(setup.program, firmware);
     const QString archive = ArchivePath(setup.program, name);
     std::error_code error;
-    const EntryType archiveType = fs.Stat(archive, error).type;
-    if (error) return {name, archive, ArchiveOutcome::Status::Failed, FailureText(archive, error)};
-    if (archiveType != EntryType::File) return {name, archive, ArchiveOutcome::Status::Missing, {}};
+    const EntryType archiveType = lookup.Fs().Stat(archive, error).type;
+    if (error) return pipeline.Add({name, archive, ArchiveOutcome::Status::Failed, FailureText(archive, error)});
+    if (archiveType != EntryType::File) return pipeline.Add({name, archive, ArchiveOutcome::Status::Missing, {}});
+    // Extract aside, each archive into a run folder of its own.
+    auto job = std::make_unique<ReturnJob>(setup, lookup, firmware, name);
+    if (auto outcome = job->Prepare()) return pipeline.Add(std::move(*outcome));
+    pipeline.Start(std::move(job), [] {});
+}
 
-    // Half an application put back is worse than none: the whole archive is
-    // read back, every checksum checked, before any file of it moves.
-    const ArchiveContents contents = ReadBackArchive(archive);
-    if (!contents.Readable()) {
-        return {name, archive, ArchiveOutcome::Status::Failed,
-                archive +
-                    (contents.encrypted ? QStringLiteral(" is encrypted, and encrypted archives are not restored")
-                                        : QStringLiteral(" is damaged")) +
-                    QStringLiteral("; nothing was restored from it: ") + contents.error};
-    }
+}  // namespace
 
-    // Extract aside, then move each file in through the firmware lookup: its
-    // folders are matched without regard to case, and no entry of any
-    // archive, whichever archiver made it, can land outside the firmware.
-    const RunFolder run(setup.program);
-    const QString extracted = run.Path() + QStringLiteral("/x");
-    if (!fs.MakePath(extracted, error)) {
-        return {name, archive, ArchiveOutcome::Status::Failed,
-                QStringLiteral("cannot create ") + FailureText(extracted, error)};
+ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
+                              const QString& name, const Work& work) {
+    std::vector<ArchiveOutcome> outcomes;
+    {
+        Pipeline pipeline(outcomes, work);
+        StartReturn(pipeline, setup, lookup, firmware, name);
+        pipeline.FinishAll();
     }
-    ArchiveOutcome outcome = RunArchiver(setup, name, ExtractArguments(setup.program, name, extracted),
-                                         ArchiveOutcome::Status::Restored, work);
-    if (outcome.status == ArchiveOutcome::Status::Stopped) {
-        // Stopped before any file moved: the firmware is as it was.
-        fs.RemoveTree(extracted, error);
-        return outcome;
-    }
-
-    // What the archive holds decides what must come back, whatever the
-    // archiver managed to extract: every file entry not put back is named.
-    // In archive order, so of two entries for one firmware file (names
-    // differing only in case, from backups made before and after its
-    // folders were renamed) the later added is put back last and wins; an
-    // entry stored twice under one name was extracted once, at its last place.
-    QStringList entries;
-    QSet<QString> seen;
-    for (auto it = contents.order.crbegin(); it != contents.order.crend(); ++it) {
-        if (!seen.contains(*it)) entries.append(*it);
-        seen.insert(*it);
-    }
-    std::reverse(entries.begin(), entries.end());
-    const QString root = FirmwareLookup::RootPath(firmware);
-    QStringList notPutBack;
-    for (const QString& entry : entries) {
-        const QString file = CleanEntryName(entry);
-        const QString source = extracted + u'/' + file;
-        if (file.isEmpty() || fs.Stat(source, error).type != EntryType::File) {
-            notPutBack.append(entry + QStringLiteral(" (") +
-                              (error ? FailureText(source, error) : QStringLiteral("not extracted")) + u')');
-            continue;
-        }
-        QString line = u'\\' + file;
-        line.replace(u'/', u'\\');
-        const auto resolved = lookup.Resolve(firmware, line);
-        if (!resolved) {
-            notPutBack.append(entry + QStringLiteral(" (leads out of the firmware folder)"));
-            continue;
-        }
-        if (resolved->type == EntryType::Directory || resolved->type == EntryType::Other) {
-            notPutBack.append(entry + QStringLiteral(" (") + resolved->path + QStringLiteral(" is not a file)"));
-            continue;
-        }
-        if (resolved->Failed()) {
-            notPutBack.append(entry + QStringLiteral(" (") + resolved->FailureText() + u')');
-            continue;
-        }
-        // Note each folder made here, so later files find it in the cache.
-        const QString parent = ParentOf(resolved->path);
-        QStringList created;
-        for (QString folder = parent;
-             folder.size() > root.size() && fs.Stat(folder, error).type == EntryType::Missing && !error;
-             folder = ParentOf(folder)) {
-            created.prepend(folder);
-        }
-        // Moved in one step from the run folder: a kill never leaves a
-        // half-written file in the firmware.
-        if (!fs.MakePath(parent, error) || !fs.MoveFile(source, resolved->path, error)) {
-            notPutBack.append(entry + QStringLiteral(" (") + FailureText(resolved->path, error) + u')');
-            continue;
-        }
-        for (const QString& folder : created) lookup.NoteCreated(folder, EntryType::Directory);
-        if (resolved->type == EntryType::Missing) lookup.NoteCreated(resolved->path, EntryType::File);
-    }
-    if (!notPutBack.isEmpty()) {
-        const QString text = CountedFailures(QStringLiteral("could not put back"), notPutBack);
-        outcome.detail = outcome.Succeeded() ? text : outcome.detail + QStringLiteral("; ") + text;
-        if (outcome.Succeeded()) outcome.status = ArchiveOutcome::Status::Failed;
-    }
-    return outcome;
+    return outcomes.front();
 }
 
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
@@ -429,14 +695,17 @@ ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString
     // One lookup for the whole run: every file put back is noted in it, so
     // a folder that several archives fill is read once.
     FirmwareLookup lookup(fs);
-    RunGuarded(result, [&] {
-        for (const QString& name : names) {
-            work.Report(name, static_cast<qint64>(result.archives.size()), total);
-            if (work.CancelRequested()) throw StopRun{};
-            result.archives.push_back(RestoreArchive(setup, lookup, firmware, name, work));
-            if (result.archives.back().status == ArchiveOutcome::Status::Stopped) throw StopRun{};
-        }
-    });
+    {
+        Pipeline pipeline(result.archives, work, total);
+        RunGuarded(result, [&] {
+            for (const QString& name : names) {
+                work.Report(name, static_cast<qint64>(result.archives.size()), total);
+                if (work.CancelRequested() || pipeline.Stopped()) throw StopRun{};
+                StartReturn(pipeline, setup, lookup, firmware, name);
+            }
+        });
+        RunGuarded(result, [&] { pipeline.FinishAll(); });
+    }
     Finish(result, work, total);
     return result;
 }

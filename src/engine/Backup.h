@@ -54,6 +54,14 @@ struct ArchiveSetup {
     /// Read each new archive back and check every staged file in it; off
     /// only to measure what the check costs.
     bool checkArchives = true;
+    /// Our own vestrane-rar, which reads every archive back whatever wrote
+    /// it; empty: the one beside this executable. When `archiver` is this
+    /// very file, its own listing of what it wrote or extracted serves as
+    /// the read-back, and files are staged under second names.
+    QString reader = {};
+
+    QString Reader() const;
+    bool ArchiverIsReader() const;
 };
 
 /// The archiver to run: the "Archiver" key of section "KVL-config" of the
@@ -80,14 +88,17 @@ QStringList ExtractArguments(const ProgramFolder& program, const QString& name, 
 /// A cancel of `work` while the archiver runs stops it (it removes its
 /// unfinished archive): the outcome is Stopped and the archive as it was.
 /// Callers that may run beside another command hold a ProgramFolderLock.
+/// The staged files' sizes and CRC-32s are taken here, from the firmware
+/// files the staged names share, while the archiver works.
 ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
                                  const QString& name, const QStringList& stagedLines, const Work& work = {});
 
 /// Backup: assembles the staging lists of the ticked applications and user
 /// lists and runs the backup step for each, reporting each application by
-/// name, done of all. A list file that cannot be read ends the run with
-/// `end.error`; a cancel is heard between applications and stops a running
-/// archiver. Either way the archives made before stay, and are returned.
+/// name, done of all. Two archivers run at once, one per core, while the
+/// next application is staged; outcomes come in the order of the lists. A list file that cannot be read ends the run
+/// with `end.error`; a cancel is heard between applications and stops a running archiver. Either way the archives made
+/// before stay, and are returned.
 ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work = {});
 
@@ -102,7 +113,9 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup,
 
 /// Return: restores the ticked rows in restore order (the combined row when
 /// either of its boxes is ticked), then the ticked user lists, reporting
-/// each by name. A cancel is heard between archives and stops a running
+/// each by name. Two archives are read and extracted at once, each into a
+/// run folder of its own; their files move into the firmware one archive
+/// after the other, in restore order. A cancel is heard between archives and stops a running
 /// archiver; what was restored before stays.
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work = {});

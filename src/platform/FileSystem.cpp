@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileSystem.h"
 
+#include "platform/WriteAll.h"
+
 #include "platform/NameCase.h"
 
 #include <QDir>
@@ -43,19 +45,6 @@ QString DecodeName(const char* name) {
 
 std::filesystem::path StdPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // A new file with a short name of fixed length in the folder of `target`,

@@ -58,13 +58,14 @@ private:
 }  // namespace
 
 ProcessResult RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                         const StopRequest& stop, std::chrono::milliseconds grace) {
+                         const StopRequest& stop, std::chrono::milliseconds grace, Output output) {
     ProcessResult result;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingFolder);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    // Read along with stderr as it comes, so a full pipe never holds it up.
+    if (output == Output::Discarded) process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);
     process.start();
@@ -89,6 +90,7 @@ ProcessResult RunAndWait(const QString& program, const QStringList& arguments, c
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     result.errorText = errors.Text();
+    if (output == Output::Kept) result.output = process.readAllStandardOutput();
     result.errorTextCut = errors.Cut();
     if (result.crashed && result.errorText.isEmpty()) result.errorText = process.errorString();
     return result;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,12 +17,19 @@ struct ProcessResult {
     bool stopped = false;       ///< ended because the caller asked it to stop
     QString errorText;          ///< why it did not start, or the end of what it wrote to stderr
     bool errorTextCut = false;  ///< stderr was longer than what is kept; `errorText` says so
+    QByteArray output;          ///< all it wrote to stdout, when asked for
 
     bool Succeeded() const { return started && !crashed && !stopped && exitCode == 0; }
 };
 
 /// Asked a few times a second while the program runs; true stops it.
 using StopRequest = std::function<bool()>;
+
+/// How long a program asked to stop may take before it is killed.
+inline constexpr std::chrono::milliseconds kStopGrace{3000};
+
+/// What becomes of a program's stdout.
+enum class Output { Discarded, Kept };
 
 /// Starts `program` with an argument list (never through a shell, so every
 /// argument stays one argument whatever it holds), in `workingFolder`,
@@ -30,9 +38,10 @@ using StopRequest = std::function<bool()>;
 ///
 /// Once `stop` says so, the program is asked to end (SIGTERM, so it can
 /// remove what it was writing) and killed when it has not ended within
-/// `grace`; the result is then `stopped`.
+/// `grace`; the result is then `stopped`. With Output::Kept, all it writes
+/// to stdout is in `output`. Safe to call from any thread.
 ProcessResult RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                         const StopRequest& stop = {},
-                         std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+                         const StopRequest& stop = {}, std::chrono::milliseconds grace = kStopGrace,
+                         Output output = Output::Discarded);
 
 }  // namespace vestrane

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace vestrane::archiver::test {
@@ -72,6 +73,53 @@ TEST(ArchiveCheckTest, RarArchivesAndArchivesThatAreNone) {
     WriteFile(folder.Path("empty.zip"), "");
     EXPECT_FALSE(CheckArchive(folder.Path("empty.zip")).Succeeded());
     EXPECT_EQ(RunArchiver({"t", "missing.zip"}, folder.Root()).exitCode, 2);
+}
+
+// What Vestrane checks its backups against: each command lists, one line a
+// file, what it read back, so no archive is read a second time.
+TEST(ArchiveCheckTest, EveryCommandListsWhatItReadBack) {
+    TempFolder folder;
+    const std::string big(300000, 'q');
+    WriteFile(folder.Path("in/sys/bin/a.exe"), big);
+    WriteFile(folder.Path("in/odd\nname.txt"), "odd");
+    const auto line = [](const std::string& sum, std::size_t size, const std::string& name) {
+        return sum + " " + std::to_string(size) + " " + name + "\n";
+    };
+    const auto crc = [](const std::string& bytes) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(Crc32(0, bytes.data(), bytes.size())));
+        return std::string(text);
+    };
+    const std::string listing = line(crc("odd"), 3, "odd\\nname.txt") + line(crc(big), big.size(), "sys/bin/a.exe");
+
+    const ToolRun add = RunArchiver({"a", "-o+", "-ep1", "-r", "-dw", "out.zip", "in/*"}, folder.Root());
+    EXPECT_EQ(add.exitCode, 0) << add.errors;
+    EXPECT_EQ(add.output, listing) << "the new archive, read back once in place";
+    const ToolRun test = RunArchiver({"t", "out.zip"}, folder.Root());
+    EXPECT_EQ(test.exitCode, 0) << test.errors;
+    EXPECT_EQ(test.output, listing);
+    const ToolRun extract = RunArchiver({"x", "-o+", "out.zip", "dest"}, folder.Root());
+    EXPECT_EQ(extract.exitCode, 0) << extract.errors;
+    EXPECT_EQ(extract.output, listing);
+
+    // An entry refused is still read to its end and checked, and listed as
+    // not extracted; a test lists it like any other.
+    MakeArchive(folder.Path("climbs.zip"), Format::Zip,
+                {{"../evil", EntryKind::File, "evil"}, {"ok", EntryKind::File, "ok"}});
+    const ToolRun refused = RunArchiver({"x", "-o+", "climbs.zip", "dest2"}, folder.Root());
+    EXPECT_EQ(refused.exitCode, 1) << refused.errors;
+    EXPECT_EQ(refused.output, line("--------", 4, "../evil") + line(crc("ok"), 2, "ok"));
+    EXPECT_EQ(RunArchiver({"t", "climbs.zip"}, folder.Root()).output,
+              line(crc("evil"), 4, "../evil") + line(crc("ok"), 2, "ok"));
+
+    // A damaged entry is not listed, and extraction fails: the archive did
+    // not read back whole.
+    std::string damaged = ReadFile(folder.Path("out.zip"));
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);
+    WriteFile(folder.Path("bad.zip"), damaged);
+    const ToolRun bad = RunArchiver({"x", "-o+", "bad.zip", "dest3"}, folder.Root());
+    EXPECT_EQ(bad.exitCode, 2) << bad.errors;
+    EXPECT_EQ(bad.output.find("a.exe"), std::string::npos) << bad.output;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/Backup.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "support/TempTree.h"
 
@@ -41,14 +42,14 @@ protected:
         selection.userLists = {QStringLiteral("Mine")};
         Selection backedUp = selection;
         backedUp.userLists.clear();
-        const ArchiveRunResult backup = Backup({program, kArchiver}, disk, firmware, backedUp);
+        const ArchiveRunResult backup = Backup({program, kArchiver, true, kArchiver}, disk, firmware, backedUp);
         EXPECT_TRUE(backup.Succeeded());
     }
 
     // "name status [differing...]" for each application.
     QStringList Verdicts() {
         FirmwareLookup fresh(disk);
-        const VerifyResult result = VerifyArchives(program, fresh, firmware, selection);
+        const VerifyResult result = VerifyArchives(program, kArchiver, fresh, firmware, selection);
         EXPECT_TRUE(result.end.Completed()) << result.end.error.toStdString();
         QStringList texts;
         for (const ArchiveVerdict& verdict : result.archives) {
@@ -88,7 +89,7 @@ TEST_F(VerifyTest, TellsUpToDateDiffersMissingAndDamaged) {
     archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x5A);
     test::WriteBytes(Archive(QStringLiteral("Calc")), archive);
     FirmwareLookup fresh(disk);
-    const VerifyResult result = VerifyArchives(program, fresh, firmware, selection);
+    const VerifyResult result = VerifyArchives(program, kArchiver, fresh, firmware, selection);
     ASSERT_EQ(result.archives.size(), 3U);
     EXPECT_EQ(result.archives[1].status, ArchiveVerdict::Status::Unreadable);
     EXPECT_TRUE(result.archives[1].error.contains(QStringLiteral("SYS/bin/calc.exe")))
@@ -109,7 +110,7 @@ TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
     ASSERT_EQ(archiver.exitCode(), 0);
     EXPECT_EQ(Verdicts().at(1), QStringLiteral("Calc 1 SYS/bin/calc.dat"));
 
-    const ArchiveContents contents = ReadBackArchive(Archive(QStringLiteral("Calc")));
+    const ArchiveContents contents = ReadBackArchive(kArchiver, Archive(QStringLiteral("Calc")));
     ASSERT_TRUE(contents.Readable());
     std::error_code error;
     const auto digest = DigestFile(disk, tree.Path(QStringLiteral("fw/SYS/bin/calc.exe")), error);
@@ -121,7 +122,7 @@ TEST_F(VerifyTest, AnArchiveThatLacksAFileDiffersByThatFile) {
 TEST_F(VerifyTest, ReturnPutsBackNothingFromADamagedArchive) {
     const auto restore = [&](const QString& name) {
         FirmwareLookup fresh(disk);
-        return RestoreArchive({program, kArchiver}, fresh, firmware, name);
+        return RestoreArchive({program, kArchiver, true, kArchiver}, fresh, firmware, name);
     };
     // One byte of calc.exe's data changed: calc.dat, whole in the archive,
     // stays away too.
@@ -151,6 +152,62 @@ TEST_F(VerifyTest, ReturnPutsBackNothingFromADamagedArchive) {
                      test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/archives/rar5-stored-ok.rar")));
     EXPECT_TRUE(restore(QStringLiteral("Mine")).Succeeded());
     EXPECT_TRUE(tree.Exists(QStringLiteral("fw/SYS/bin/good.exe")));
+}
+
+// vestrane-rar's listing of what it read back is what Backup and Return
+// check against; a run whose listing cannot be trusted must say why.
+TEST(ContentsOfRunTest, ReadsTheListingAndSaysWhyItCannotBeTrusted) {
+    const auto ran = [](int exitCode, const QByteArray& output, const QString& errors = {}) {
+        ProcessResult run;
+        run.started = true;
+        run.exitCode = exitCode;
+        run.output = output;
+        run.errorText = errors;
+        return run;
+    };
+    const QString archive = QStringLiteral("/p/back/a.rsis");
+    const QString reader = QStringLiteral("/p/vestrane-rar");
+
+    // Status 1: an entry left out, listed as such; the rest is whole.
+    const ArchiveContents listed = ContentsOfRun(
+        archive, reader, ran(1, "cbf43926 9 sys/bin/a\\\\b.exe\n-------- 4 ../evil\n00000000 0 two\\nlines\n"));
+    EXPECT_TRUE(listed.Readable()) << listed.error.toStdString();
+    EXPECT_EQ(listed.order, (QStringList{QStringLiteral("sys/bin/a\\b.exe"), QStringLiteral("../evil"),
+                                         QStringLiteral("two\nlines")}));
+    EXPECT_EQ(listed.files.value(QStringLiteral("sys/bin/a\\b.exe")), (FileDigest{9, 0xcbf43926U}));
+    EXPECT_FALSE(listed.files.contains(QStringLiteral("../evil")));
+    EXPECT_TRUE(listed.files.contains(QStringLiteral("two\nlines")));
+
+    ProcessResult crashed = ran(0, {});
+    crashed.crashed = true;
+    ProcessResult stopped = ran(255, {});
+    stopped.stopped = true;
+    ProcessResult missing;
+    missing.errorText = QStringLiteral("No such file or directory");
+    const struct {
+        const char* what;
+        ProcessResult run;
+        const char* error;  // part of the reason given; none: stopped
+    } cases[] = {
+        {"damaged", ran(2, "cbf43926 9 a\n", QStringLiteral("vestrane-rar: b: damaged entry (CRC)\n")),
+         "b: damaged entry (CRC)"},
+        {"a line not understood", ran(0, "cbf43926 9 a\nrubbish\n"), "not understood"},
+        {"a size not understood", ran(0, "cbf43926 -1 a\n"), "not understood"},
+        {"crashed", crashed, "crash"},
+        {"not started", missing, "No such file or directory"},
+        {"stopped", stopped, nullptr},
+    };
+    for (const auto& c : cases) {
+        const ArchiveContents contents = ContentsOfRun(archive, reader, c.run);
+        EXPECT_FALSE(contents.Readable()) << c.what;
+        EXPECT_EQ(contents.stopped, c.error == nullptr) << c.what;
+        if (c.error != nullptr) {
+            EXPECT_TRUE(contents.error.contains(QString::fromUtf8(c.error)))
+                << c.what << ": " << contents.error.toStdString();
+        }
+    }
+    // Encrypted parts are said so; an extraction that left them out is otherwise whole.
+    EXPECT_TRUE(ContentsOfRun(archive, reader, ran(1, "cbf43926 9 a\nencrypted\n")).encrypted);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <atomic>
@@ -66,7 +67,7 @@ void WriteZip(const QString& path, const std::vector<std::pair<QByteArray, QByte
 
 class BackupTest : public test::FirmwareFixture {
 protected:
-    BackupTest() : setup{program, kArchiver} {
+    BackupTest() : setup{program, kArchiver, true, kArchiver} {
         tree.WriteList(
             QStringLiteral("prog/SISDel/Calc.txt"),
             {QStringLiteral("\\sys\\bin\\calc.exe"), QStringLiteral("\\private\\10003a3f\\apps\\calc_reg.rsc"),
@@ -160,7 +161,7 @@ TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
     const auto before = Checksums(tree, QStringLiteral("fw"));
     for (const QString& archiver :
          {tree.Path(QStringLiteral("no-such-archiver")), tree.Path(QStringLiteral("failing-archiver"))}) {
-        const ArchiveSetup broken{program, archiver};
+        const ArchiveSetup broken{program, archiver, true, kArchiver};
         const ArchiveRunResult result = Backup(broken, disk, firmware, Ticked({34, 2}));
         EXPECT_FALSE(result.Succeeded());
         ASSERT_EQ(result.archives.size(), 2u);  // it goes on with the next application
@@ -172,9 +173,9 @@ TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
         EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
     }
     EXPECT_TRUE(
-        ArchiveMessage(
-            HeldTexts(),
-            Backup({program, tree.Path(QStringLiteral("failing-archiver"))}, disk, firmware, Ticked({34})).archives[0])
+        ArchiveMessage(HeldTexts(), Backup({program, tree.Path(QStringLiteral("failing-archiver")), true, kArchiver},
+                                           disk, firmware, Ticked({34}))
+                                        .archives[0])
             .contains(QStringLiteral("disk full")));
 }
 
@@ -326,7 +327,7 @@ TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
     QFile::setPermissions(tree.Path(QStringLiteral("wiping-rar")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     const auto before = Checksums(tree, QStringLiteral("fw"));
     const ArchiveRunResult result =
-        Backup({program, tree.Path(QStringLiteral("wiping-rar"))}, disk, firmware, Ticked({34, 2}));
+        Backup({program, tree.Path(QStringLiteral("wiping-rar")), true, kArchiver}, disk, firmware, Ticked({34, 2}));
     // What it archived is wiped copies, which the read-back catches.
     ASSERT_EQ(result.archives.size(), 2u);
     EXPECT_TRUE(result.archives[1].detail.contains(QStringLiteral("other bytes for")))
@@ -376,10 +377,18 @@ TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
             if (step.done == 1) cancel = true;  // once the first application is done
         },
         &cancel);
+    // The second application is already under way beside the first: it is
+    // stopped, or done if it ended first; either way each archive is whole.
+    const auto stoppedOrDone = [](const ArchiveRunResult& result) {
+        return std::all_of(result.archives.begin(), result.archives.end(), [](const ArchiveOutcome& outcome) {
+            return outcome.Succeeded() || outcome.status == ArchiveOutcome::Status::Stopped;
+        });
+    };
     const ArchiveRunResult backup = Backup(setup, disk, firmware, Ticked({34, 2}), work);
     EXPECT_TRUE(backup.end.cancelled);
-    ASSERT_EQ(backup.archives.size(), 1u);
+    ASSERT_GE(backup.archives.size(), 1u);
     EXPECT_TRUE(backup.archives[0].Succeeded());
+    EXPECT_TRUE(stoppedOrDone(backup));
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[0].total, 2);
 
@@ -387,7 +396,9 @@ TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
     steps.clear();
     const ArchiveRunResult restored = Return(setup, disk, firmware, Ticked({34, 2}), work);
     EXPECT_TRUE(restored.end.cancelled);
-    EXPECT_EQ(restored.archives.size(), 1u);
+    ASSERT_GE(restored.archives.size(), 1u);
+    EXPECT_TRUE(restored.archives[0].Succeeded());
+    EXPECT_TRUE(stoppedOrDone(restored));
 }
 
 TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
@@ -395,7 +406,7 @@ TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
     tree.Write(QStringLiteral("slow-rar"), "#!/bin/sh\nwhile :; do sleep 0.05; done\n");
     QFile::setPermissions(tree.Path(QStringLiteral("slow-rar")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const ArchiveSetup slow{program, tree.Path(QStringLiteral("slow-rar"))};
+    const ArchiveSetup slow{program, tree.Path(QStringLiteral("slow-rar")), true, kArchiver};
     std::atomic<bool> cancel{false};
     QElapsedTimer clock;
     clock.start();
@@ -411,6 +422,56 @@ TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
     EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Stopped);
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_FALSE(QFile::exists(ArchivePath(program, QStringLiteral("Calc"))));
+}
+
+// Two archivers at once, one per core: each waits for the other to start
+// before it does its work, so a run that started them one after the other
+// would fail here (after ten seconds) instead of meeting.
+TEST_F(BackupTest, TwoArchivesAreWorkedOnAtOnceAndReportedInOrder) {
+    tree.MakeDir(QStringLiteral("met"));
+    const QString met = tree.Path(QStringLiteral("met"));
+    const QByteArray meet = "mkdir \"" + met.toUtf8() + "/$$\"\n" + "i=0\n" + "while [ $(ls \"" + met.toUtf8() +
+                            "\" | wc -l) -lt 2 ]; do\n" + "  i=$((i+1)); [ $i -gt 200 ] && exit 3; sleep 0.05\n" +
+                            "done\n" + "exec \"" + kArchiver.toUtf8() + "\" \"$@\"\n";
+    tree.Write(QStringLiteral("meeting-rar"), "#!/bin/sh\n" + meet);
+    QFile::setPermissions(tree.Path(QStringLiteral("meeting-rar")), QFile::ReadOwner | QFile::ExeOwner);
+    const ArchiveSetup meeting{program, tree.Path(QStringLiteral("meeting-rar")), true, kArchiver};
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+
+    const ArchiveRunResult backup = Backup(meeting, disk, firmware, Ticked({34, 2}));
+    ASSERT_TRUE(backup.Succeeded()) << ArchiveMessage(HeldTexts(), backup.archives.front()).toStdString();
+    // In the order of the lists, whichever archiver ended first.
+    EXPECT_EQ(Names(backup), (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc")}));
+    DeleteAll(Ticked({34, 2}));
+    QDir(met).removeRecursively();
+    tree.MakeDir(QStringLiteral("met"));
+    const ArchiveRunResult restored = Return(meeting, disk, firmware, Ticked({34, 2}));
+    ASSERT_TRUE(restored.Succeeded()) << ArchiveMessage(HeldTexts(), restored.archives.front()).toStdString();
+    EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
+
+    // A cancel with both in flight stops both; each archive is as it was.
+    tree.Write(QStringLiteral("slow-rar"),
+               "#!/bin/sh\nmkdir \"" + met.toUtf8() + "/$$\"\nwhile :; do sleep 0.05; done\n");
+    QFile::setPermissions(tree.Path(QStringLiteral("slow-rar")), QFile::ReadOwner | QFile::ExeOwner);
+    QDir(met).removeRecursively();
+    tree.MakeDir(QStringLiteral("met"));
+    const QByteArray calc = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
+    std::atomic<bool> cancel{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 400 && QDir(met).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() < 2; ++i)
+            QThread::msleep(50);
+        cancel = true;
+    });
+    const ArchiveRunResult stopped = Backup({program, tree.Path(QStringLiteral("slow-rar")), true, kArchiver}, disk,
+                                            firmware, Ticked({34, 2}), Work([](const WorkStep&) {}, &cancel));
+    stopper.join();
+    EXPECT_TRUE(stopped.end.cancelled);
+    ASSERT_EQ(stopped.archives.size(), 2u);
+    EXPECT_EQ(Names(stopped), Names(backup));
+    for (const ArchiveOutcome& outcome : stopped.archives)
+        EXPECT_EQ(outcome.status, ArchiveOutcome::Status::Stopped) << outcome.name.toStdString();
+    EXPECT_EQ(tree.Read(QStringLiteral("prog/back/Calc.rsis")), calc);
+    EXPECT_TRUE(tree.Files().filter(QStringLiteral("prog/temp/")).isEmpty());
 }
 
 }  // namespace
@@ -494,7 +555,8 @@ protected:
     ArchiveSetup Spoiling(const QByteArray& before, const QByteArray& afterwards) {
         return {program,
                 Script(QStringLiteral("spoiling-rar"),
-                       before + "\"" + kArchiver.toUtf8() + "\" \"$@\" || exit $?\n" + afterwards + "\nexit 0\n")};
+                       before + "\"" + kArchiver.toUtf8() + "\" \"$@\" || exit $?\n" + afterwards + "\nexit 0\n"),
+                true, kArchiver};
     }
     QStringList Back() const { return tree.Files().filter(QStringLiteral("prog/back/")); }
 };
@@ -537,7 +599,8 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
 
     // An archiver that does nothing and says it did: the older archive is
     // not taken for a new one.
-    const ArchiveRunResult idle = Backup({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({34}));
+    const ArchiveRunResult idle =
+        Backup({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({34}));
     EXPECT_TRUE(idle.archives[0].detail.contains(QStringLiteral("did not write the archive")))
         << idle.archives[0].detail.toStdString();
     EXPECT_EQ(tree.Read(QStringLiteral("prog/back/Calc.rsis")), good);
@@ -550,7 +613,8 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
         << dropped.archives[0].detail.toStdString();
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis")));
     EXPECT_TRUE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis.bad")));
-    const ArchiveRunResult idleFirst = Backup({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({2}));
+    const ArchiveRunResult idleFirst =
+        Backup({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({2}));
     EXPECT_TRUE(idleFirst.archives[0].detail.contains(QStringLiteral("there is no archive")));
 
     // The honest archiver then writes a good one over the older.
@@ -569,7 +633,7 @@ TEST_F(ArchiveCheckedTest, AnArchiverCalledLikeOursIsNotOurs) {
                                  "exec " +
                                      kArchiver.toUtf8() + " \"$@\"\n");
     const auto before = Checksums(tree, QStringLiteral("fw"));
-    Backup({program, wiper}, disk, firmware, Ticked({34, 2}));
+    Backup({program, wiper, true, kArchiver}, disk, firmware, Ticked({34, 2}));
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 }
 
@@ -577,7 +641,8 @@ TEST_F(ArchiveCheckedTest, ReturnNamesEveryEntryItDidNotPutBack) {
     ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({2})).Succeeded());
     DeleteAll(Ticked({2}));
     // An extractor that says it did its work and did none.
-    const ArchiveRunResult idle = Return({program, QStringLiteral("/bin/true")}, disk, firmware, Ticked({2}));
+    const ArchiveRunResult idle =
+        Return({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({2}));
     ASSERT_EQ(idle.archives.size(), 1u);
     EXPECT_EQ(idle.archives[0].status, ArchiveOutcome::Status::Failed);
     EXPECT_EQ(

@@ -353,7 +353,8 @@ const std::vector<Row>& Rows() {
          false,
          [](const Scene& s, const CliRun&) {
              if (!s.tree.Exists(u"home/back/Calc.rsis"_s)) return;
-             const ArchiveContents contents = ReadBackArchive(s.tree.Path(u"home/back/Calc.rsis"_s));
+             const ArchiveContents contents = ReadBackArchive(QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"),
+                                                              s.tree.Path(u"home/back/Calc.rsis"_s));
              for (auto it = contents.files.begin(); it != contents.files.end(); ++it)
                  EXPECT_NE(it.value().size, qint64{28})
                      << "the outside file was archived as " << it.key().toStdString();
@@ -751,7 +752,9 @@ TEST(KilledRunTest, BackupAndReturnKilledMidwayLoseNothingAndTheNextRunsAreWhole
     EXPECT_EQ(Take(scene.fw), whole);
     const CliRun again = scene.Cli(backup);
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
-    EXPECT_TRUE(ReadBackArchive(scene.tree.Path(u"home/back/Calc.rsis"_s)).Readable());
+    EXPECT_TRUE(
+        ReadBackArchive(QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"), scene.tree.Path(u"home/back/Calc.rsis"_s))
+            .Readable());
     for (const auto& [path, kind] : Take(scene.tree.Path(u"home/temp"_s)))
         EXPECT_FALSE(path.startsWith(u"vestrane-run-"_s)) << "left behind: " << path.toStdString();
     for (const auto& [path, kind] : Take(scene.tree.Path(u"home/back"_s)))

@@ -6,7 +6,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <zlib.h>
+
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,17 +19,6 @@ namespace vestrane::archiver {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
-
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 // libarchive does not compare a stored RAR 5 entry's data with the CRC-32
 // its header records, so the headers are walked here for those sums: name
@@ -104,20 +96,93 @@ std::map<std::string, std::uint32_t> Rar5Checksums(const std::filesystem::path& 
     return sums;
 }
 
+// The data of the entry under way: read through the one buffer of the
+// pass, summed, and counted against the unpack limit.
+class PassData final : public EntryData {
+public:
+    PassData(archive* reader, CheckResult& result, bool extracting, std::string archiveName, std::uint64_t limit)
+        : reader_(reader),
+          result_(result),
+          extracting_(extracting),
+          archiveName_(std::move(archiveName)),
+          limit_(limit),
+          buffer_(kBufferSize) {}
+
+    void Begin(const std::string& name) {
+        entry_ = {name, 0, 0, true};
+        read_ = false;
+        end_ = End::Whole;
+    }
+
+    End Read(const Sink& sink) override {
+        if (read_) return end_;
+        read_ = true;
+        bool sinking = static_cast<bool>(sink);
+        while (true) {
+            NoteProgress();
+            const la_ssize_t got = archive_read_data(reader_, buffer_.data(), buffer_.size());
+            if (got == 0) break;
+            if (got < 0) {
+                // A checksum that fails shows here, at the entry's end.
+                result_.Report(ExitCode::Fatal,
+                               entry_.name + ": damaged entry (" + ArchiveError(reader_) + ")" +
+                                   (extracting_ && got == ARCHIVE_FATAL ? "; extraction stopped" : ""));
+                return end_ = got == ARCHIVE_FATAL ? End::Stop : End::Damaged;
+            }
+            const auto size = static_cast<std::size_t>(got);
+            entry_.crc = Crc32(entry_.crc, buffer_.data(), size);
+            entry_.size += got;
+            unpacked_ += size;
+            if (unpacked_ > limit_) {
+                result_.Report(ExitCode::Fatal, UnpackLimitText(archiveName_, limit_));
+                return end_ = End::Stop;
+            }
+            if (sinking && !sink(buffer_.data(), size)) {
+                sinking = false;
+                end_ = End::SinkFailed;
+            }
+        }
+        return end_;
+    }
+
+    bool Started() const { return read_; }
+    End Ended() const { return end_; }
+    CheckedEntry& Entry() { return entry_; }
+
+private:
+    archive* reader_;
+    CheckResult& result_;
+    bool extracting_;
+    std::string archiveName_;
+    std::uint64_t limit_;
+    std::uint64_t unpacked_ = 0;
+    std::vector<char> buffer_;
+    CheckedEntry entry_;
+    bool read_ = false;
+    End end_ = End::Whole;
+};
+
 }  // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFFU] ^ (crc >> 8);
-    return ~crc;
+    // zlib's sum, in pieces its length type can hold.
+    const auto* bytes = static_cast<const Bytef*>(data);
+    while (size > 0) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
+        crc = static_cast<std::uint32_t>(::crc32(crc, bytes, piece));
+        bytes += piece;
+        size -= piece;
+    }
+    return crc;
 }
 
-CheckResult CheckArchive(const std::filesystem::path& path) {
+void ReadArchive(const std::filesystem::path& path, EntryHandler* handler, CheckResult& result) {
     const ScopedUtf8Locale locale;
-    CheckResult result;
+    const bool extracting = handler != nullptr;
+    // What an entry that is not read costs: the test fails, extraction goes on without it.
+    const ExitCode skipped = extracting ? ExitCode::Warning : ExitCode::Fatal;
     const std::string archiveName = path.string();
-    std::unique_ptr<archive, ReadFree> reader(archive_read_new());
+    ReadHandle reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
     archive_read_support_format_rar(reader.get());
     archive_read_support_format_rar5(reader.get());
@@ -125,14 +190,12 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_filename(reader.get(), path.c_str(), kBufferSize) != ARCHIVE_OK) {
         result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + ArchiveError(reader.get()) + ")");
-        return result;
+        return;
     }
-    std::vector<char> buffer(kBufferSize);
-    int entries = 0;
     std::error_code sizeError;
     const std::uintmax_t archiveSize = std::filesystem::file_size(path, sizeError);
-    const std::uint64_t unpackLimit = UnpackLimit(sizeError ? 0 : archiveSize);
-    std::uint64_t unpacked = 0;
+    PassData data(reader.get(), result, extracting, archiveName, UnpackLimit(sizeError ? 0 : archiveSize));
+    int entries = 0;
     la_int64_t lastWarningAt = -1;
     // libarchive reads encrypted RAR 5 data as if it were plain and then
     // calls it damaged; the headers tell the truth.
@@ -148,57 +211,47 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
             if (result.encrypted || archive_read_has_encrypted_entries(reader.get()) > 0 ||
                 why.find("ncrypt") != std::string::npos) {
                 result.encrypted = true;
-                result.Report(ExitCode::Fatal, archiveName +
-                                                   ": the archive is encrypted, and encrypted archives are "
-                                                   "not read (" +
-                                                   why + ")");
+                result.Report(
+                    ExitCode::Fatal,
+                    archiveName + ": the archive is encrypted, and encrypted archives are not read (" + why + ")");
             } else {
                 result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged after " +
                                                    std::to_string(entries) + " entries (" + why + ")");
             }
-            return result;
+            break;
         }
         ++entries;
         const std::string name = EntryName(entry);
-        if (archive_entry_is_encrypted(entry) || rar5.files.count(name) != 0) {
-            result.encrypted = true;
-            result.Report(ExitCode::Fatal, name + ": the entry is encrypted, and encrypted entries are not read");
-            continue;
-        }
         if (rc != ARCHIVE_OK) {
             // A reader that warns without moving on would warn for ever
             // (libarchive 3.6 does on some damaged RAR 5 archives).
             const la_int64_t position = archive_filter_bytes(reader.get(), -1);
-            result.Report(ExitCode::Fatal, name + ": unreadable entry (" + ArchiveError(reader.get()) + ")");
-            if (position == lastWarningAt) return result;
+            // Its data is never read, so the archive does not read back whole.
+            result.Report(ExitCode::Fatal, name + ": unreadable, damaged entry (" + ArchiveError(reader.get()) + ")");
+            if (position == lastWarningAt) break;
             lastWarningAt = position;
             continue;
         }
-        if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        CheckedEntry checked{name, 0, 0};
-        bool whole = true;
-        while (true) {
-            NoteProgress();
-            const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
-            if (got == 0) break;
-            if (got < 0) {
-                // A checksum that fails shows here, at the entry's end.
-                result.Report(ExitCode::Fatal, name + ": damaged entry (" + ArchiveError(reader.get()) + ")");
-                whole = false;
-                break;
-            }
-            checked.crc = Crc32(checked.crc, buffer.data(), static_cast<std::size_t>(got));
-            checked.size += got;
-            unpacked += static_cast<std::uint64_t>(got);
-            if (unpacked > unpackLimit) {
-                result.Report(ExitCode::Fatal, UnpackLimitText(archiveName, unpackLimit));
-                return result;
-            }
+        if (archive_entry_is_encrypted(entry) || rar5.files.count(name) != 0) {
+            result.encrypted = true;
+            result.Report(skipped, name + ": the entry is encrypted, and encrypted entries are not read");
+            continue;
         }
-        if (!whole) continue;
+        const mode_t type = archive_entry_filetype(entry);
+        const bool file = type == AE_IFREG || type == 0;
+        data.Begin(name);
+        const EntryHandler::Handled handled =
+            handler != nullptr ? handler->Handle(entry, name, data) : EntryHandler::Handled::Done;
+        if (file && !data.Started()) data.Read({});
+        if (data.Ended() == EntryData::End::Stop || handled == EntryHandler::Handled::Stop) break;
+        if (!file || data.Ended() == EntryData::End::Damaged) continue;
+        CheckedEntry& checked = data.Entry();
+        checked.extracted = handled == EntryHandler::Handled::Done && data.Ended() == EntryData::End::Whole;
         result.files.push_back(std::move(checked));
     }
-    if (entries == 0) result.Report(ExitCode::Fatal, archiveName + ": the archive holds no entry");
+    // Nothing to extract is no failure of extraction; a test vouches for content.
+    if (entries == 0 && !extracting && result.messages.empty())
+        result.Report(ExitCode::Fatal, archiveName + ": the archive holds no entry");
     const std::map<std::string, std::uint32_t> recorded = Rar5Checksums(path);
     for (auto it = result.files.begin(); it != result.files.end();) {
         const auto sum = recorded.find(it->name);
@@ -209,7 +262,35 @@ CheckResult CheckArchive(const std::filesystem::path& path) {
             ++it;
         }
     }
+}
+
+CheckResult CheckArchive(const std::filesystem::path& archive) {
+    CheckResult result;
+    ReadArchive(archive, nullptr, result);
     return result;
+}
+
+void PrintListing(std::FILE* out, const CheckResult& result) {
+    std::string line;
+    for (const CheckedEntry& entry : result.files) {
+        char sum[9] = "--------";
+        if (entry.extracted) std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(entry.crc));
+        line.assign(sum);
+        line += ' ';
+        line += std::to_string(entry.size);
+        line += ' ';
+        for (const char c : entry.name) {
+            if (c == '\\')
+                line += "\\\\";
+            else if (c == '\n')
+                line += "\\n";
+            else
+                line += c;
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+    if (result.encrypted) std::fputs("encrypted\n", out);
 }
 
 }  // namespace vestrane::archiver

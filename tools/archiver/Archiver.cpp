@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Archiver.h"
 
+#include "ArchiveCheck.h"
 #include "EntryName.h"
 #include "Libarchive.h"
 #include "Rar5Headers.h"
+#include "platform/WriteAll.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -142,19 +144,6 @@ std::string JoinComponents(const std::vector<std::string>& components, size_t co
 void FsyncFolder(const fs::path& folder) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Valid()) ::fsync(fd.Get());
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- adding
@@ -522,16 +511,33 @@ void DeleteAdded(const std::vector<SourceItem>& added, std::vector<SourceItem> f
 
 enum class Outcome { Done, Refused, Stop };
 
-class Destination {
+class Destination final : public EntryHandler {
 public:
-    Destination(UniqueFd root, archive* reader, Result& result)
-        : root_(std::move(root)), reader_(reader), result_(result) {}
+    Destination(UniqueFd root, Result& result) : root_(std::move(root)), result_(result) {}
 
-    Outcome Extract(archive_entry* entry, const std::string& name) {
+    Handled Handle(archive_entry* entry, const std::string& name, EntryData& data) override {
+        switch (Extract(entry, name, data)) {
+            case Outcome::Done: return Handled::Done;
+            case Outcome::Refused: return Handled::NotDone;
+            case Outcome::Stop: return Handled::Stop;
+        }
+        return Handled::NotDone;
+    }
+
+    /// Folder times last: writing the folders' contents changed them.
+    void ApplyFolderTimes() {
+        for (const auto& [parts, time] : folderTimes_) {
+            std::string error;
+            const UniqueFd fd = OpenFolder(parts, parts.size(), false, error);
+            const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, time};
+            if (fd.Valid()) ::futimens(fd.Get(), times.data());
+        }
+    }
+
+private:
+    Outcome Extract(archive_entry* entry, const std::string& name, EntryData& data) {
         const CheckedName checked = CheckEntryName(name);
         if (!checked.refusal.empty()) return Refuse(name, checked.refusal);
-        if (archive_entry_is_encrypted(entry) || encrypted_.count(name) != 0)
-            return Refuse(name, "it is encrypted, and encrypted entries are not extracted");
         const std::vector<std::string>& parts = checked.components;
         if (const char* target = HardLinkTarget(entry)) {
             if (parts.empty()) return Refuse(name, "a link cannot replace the extraction folder");
@@ -545,31 +551,11 @@ public:
             case 0:
             case AE_IFREG:
                 if (parts.empty()) return Refuse(name, "a file cannot replace the extraction folder");
-                return File(parts, name, entry);
+                return File(parts, name, entry, data);
             default: return Refuse(name, "an entry of a kind that is not extracted");
         }
     }
 
-    /// Where extraction stops (see UnpackLimit), and the archive's name for the message.
-    void SetUnpackLimit(std::uint64_t limit, std::string archiveName) {
-        unpackLimit_ = limit;
-        archiveName_ = std::move(archiveName);
-    }
-
-    /// Entries known to be encrypted though libarchive does not flag them.
-    void SetEncryptedNames(std::set<std::string> names) { encrypted_ = std::move(names); }
-
-    /// Folder times last: writing the folders' contents changed them.
-    void ApplyFolderTimes() {
-        for (const auto& [parts, time] : folderTimes_) {
-            std::string error;
-            const UniqueFd fd = OpenFolder(parts, parts.size(), false, error);
-            const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, time};
-            if (fd.Valid()) ::futimens(fd.Get(), times.data());
-        }
-    }
-
-private:
     Outcome Refuse(const std::string& name, const std::string& why) {
         result_.Report(ExitCode::Warning, Quoted(name) + ": refused, " + why);
         return Outcome::Refused;
@@ -656,7 +642,8 @@ private:
         return Outcome::Done;
     }
 
-    Outcome File(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry) {
+    Outcome File(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry,
+                 EntryData& data) {
         std::string error;
         const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
         if (!folder.Valid()) return Failed(name, error);
@@ -670,37 +657,24 @@ private:
         });
         if (!out.Valid()) return Failed(name, "cannot create a file (" + ErrnoText(errno) + ")");
 
-        std::array<char, kBufferSize> buffer{};
-        while (true) {
-            NoteProgress();
-            const la_ssize_t got = archive_read_data(reader_, buffer.data(), buffer.size());
-            if (got == 0) break;
-            if (got < 0) {
-                ::unlinkat(folder.Get(), temp.c_str(), 0);
-                if (got == ARCHIVE_FATAL) {
-                    result_.Report(ExitCode::Fatal, Quoted(name) + ": the archive is damaged (" +
-                                                        ArchiveError(reader_) + "); extraction stopped");
-                    return Outcome::Stop;
-                }
-                return Failed(name, "its data is damaged (" + ArchiveError(reader_) + ")");
-            }
-            unpacked_ += static_cast<std::uint64_t>(got);
-            if (unpacked_ > unpackLimit_) {
-                ::unlinkat(folder.Get(), temp.c_str(), 0);
-                result_.Report(ExitCode::Fatal, UnpackLimitText(archiveName_, unpackLimit_));
+        int writeError = 0;
+        const EntryData::End end = data.Read([&](const char* bytes, std::size_t size) {
+            if (WriteAll(out.Get(), bytes, size)) return true;
+            writeError = errno;
+            return false;
+        });
+        if (end != EntryData::End::Whole) {
+            ::unlinkat(folder.Get(), temp.c_str(), 0);
+            // The reading side has said what went wrong with the archive.
+            if (end == EntryData::End::Stop) return Outcome::Stop;
+            if (end == EntryData::End::Damaged) return Outcome::Refused;
+            if (writeError == ENOSPC || writeError == EDQUOT) {
+                // Every later entry would fail the same way.
+                result_.Report(ExitCode::Fatal,
+                               Quoted(name) + ": write error (" + ErrnoText(writeError) + "); extraction stopped");
                 return Outcome::Stop;
             }
-            if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(got))) {
-                const int writeError = errno;
-                ::unlinkat(folder.Get(), temp.c_str(), 0);
-                if (writeError == ENOSPC || writeError == EDQUOT) {
-                    // Every later entry would fail the same way.
-                    result_.Report(ExitCode::Fatal,
-                                   Quoted(name) + ": write error (" + ErrnoText(writeError) + "); extraction stopped");
-                    return Outcome::Stop;
-                }
-                return Failed(name, "write error (" + ErrnoText(writeError) + ")");
-            }
+            return Failed(name, "write error (" + ErrnoText(writeError) + ")");
         }
         if (archive_entry_mtime_is_set(entry)) {
             const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, MtimeOf(entry)};
@@ -759,13 +733,8 @@ private:
     }
 
     UniqueFd root_;
-    archive* reader_;
     Result& result_;
     std::vector<std::pair<std::vector<std::string>, timespec>> folderTimes_;
-    std::set<std::string> encrypted_;
-    std::uint64_t unpacked_ = 0;
-    std::uint64_t unpackLimit_ = UINT64_MAX;
-    std::string archiveName_;
     unsigned long tempCounter_ = 0;
 };
 
@@ -818,9 +787,9 @@ fs::path MaskFolder(std::string_view mask) {
     return folder;
 }
 
-Result AddToArchive(const fs::path& archive, const fs::path& folder, bool deleteAdded) {
+CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool deleteAdded) {
     const ScopedUtf8Locale locale;
-    Result result;
+    CheckResult result;
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
     const fs::path source = fs::absolute(folder, ec);
@@ -887,6 +856,17 @@ Result AddToArchive(const fs::path& archive, const fs::path& folder, bool delete
                                            "); the old archive is left as it was");
         return result;
     }
+    // Read back here, while the archive is fresh in the page cache, so no
+    // other process has to start and read it again.
+    CheckResult readBack = CheckArchive(archivePath);
+    if (!readBack.Succeeded()) {
+        std::string why;
+        for (const std::string& message : readBack.messages) why += (why.empty() ? "" : "; ") + message;
+        result.Report(ExitCode::Fatal,
+                      archiveName + ": the archive written does not read back (" + why + "); the added files are kept");
+        return result;
+    }
+    result.files = std::move(readBack.files);
     if (deleteAdded) {
         std::vector<SourceItem> folders;
         std::copy_if(items.begin(), items.end(), std::back_inserter(folders),
@@ -896,16 +876,15 @@ Result AddToArchive(const fs::path& archive, const fs::path& folder, bool delete
     return result;
 }
 
-Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
-    const ScopedUtf8Locale locale;
-    Result result;
+CheckResult ExtractArchive(const fs::path& archive, const fs::path& destination) {
+    CheckResult result;
     const std::string archiveName = archive.string();
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
-    std::string error;
-    const ReadHandle reader = OpenReader(archivePath, error);
-    if (!reader) {
-        result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + error + ")");
+    // Nothing is made for an archive that is not there.
+    struct stat info {};
+    if (::stat(archivePath.c_str(), &info) != 0) {
+        result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + ErrnoText(errno) + ")");
         return result;
     }
     fs::create_directories(destination, ec);
@@ -917,48 +896,8 @@ Result ExtractArchive(const fs::path& archive, const fs::path& destination) {
                       destination.string() + ": cannot open the destination folder (" + ErrnoText(errno) + ")");
         return result;
     }
-    Destination target(std::move(root), reader.get(), result);
-    Rar5Encryption rar5 = ScanRar5Encryption(archivePath);
-    const bool someEncrypted = rar5.headers || !rar5.files.empty();
-    target.SetEncryptedNames(std::move(rar5.files));
-    std::error_code sizeError;
-    const std::uintmax_t archiveSize = fs::file_size(archivePath, sizeError);
-    target.SetUnpackLimit(UnpackLimit(sizeError ? 0 : archiveSize), archiveName);
-    la_int64_t lastWarningAt = -1;
-    while (true) {
-        archive_entry* entry = nullptr;
-        NoteProgress();
-        const int rc = archive_read_next_header(reader.get(), &entry);
-        if (rc == ARCHIVE_EOF) break;
-        if (rc == ARCHIVE_FATAL || entry == nullptr) {
-            // An archive whose names are encrypted fails here; say so rather
-            // than call it damaged.
-            const std::string why = ArchiveError(reader.get());
-            const bool encrypted = someEncrypted || archive_read_has_encrypted_entries(reader.get()) > 0 ||
-                                   why.find("ncrypt") != std::string::npos;
-            result.Report(ExitCode::Fatal, archiveName +
-                                               (encrypted ? ": the archive is encrypted, and encrypted "
-                                                            "archives are not extracted ("
-                                                          : ": the archive is damaged (") +
-                                               why + "); extraction stopped");
-            break;
-        }
-        const std::string name = EntryName(entry);
-        if (rc != ARCHIVE_OK) {
-            // A reader that warns without moving on would warn for ever
-            // (libarchive 3.6 does on some damaged RAR 5 archives).
-            const la_int64_t position = archive_filter_bytes(reader.get(), -1);
-            if (position == lastWarningAt) {
-                result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" + ArchiveError(reader.get()) +
-                                                   "; the reader does not move on); extraction stopped");
-                break;
-            }
-            lastWarningAt = position;
-            result.Report(ExitCode::Warning, Quoted(name) + ": not extracted (" + ArchiveError(reader.get()) + ")");
-            continue;
-        }
-        if (target.Extract(entry, name) == Outcome::Stop) break;
-    }
+    Destination target(std::move(root), result);
+    ReadArchive(archivePath, &target, result);
     target.ApplyFolderTimes();
     return result;
 }

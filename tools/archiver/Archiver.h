@@ -37,6 +37,19 @@ struct Result {
     void Report(ExitCode severity, std::string message);
 };
 
+/// One file entry of an archive as it read back.
+struct CheckedEntry {
+    std::string name;       ///< as stored, "/" separators
+    std::int64_t size = 0;  ///< bytes read
+    std::uint32_t crc = 0;  ///< CRC-32 of the bytes read
+    bool extracted = true;  ///< extraction: the file is in the destination; always true for a test
+};
+
+struct CheckResult : Result {
+    std::vector<CheckedEntry> files;  ///< every file entry that read back whole, in archive order
+    bool encrypted = false;           ///< some entry or the headers are encrypted: not read, and said so
+};
+
 /// Switches this thread to a UTF-8 locale for its lifetime: libarchive
 /// converts names between UTF-8 and the current locale's character set, and
 /// under the "C" locale of a bare CI shell that fails for every non-ASCII
@@ -82,7 +95,10 @@ std::filesystem::path MaskFolder(std::string_view mask);
 /// under `folder` that became empty; `folder` itself stays. Files that cannot
 /// be opened are left out, reported and kept (Warning). Nothing to add:
 /// NoFiles, no archive written. The archive's folder must exist.
-Result AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder, bool deleteAdded);
+/// Once the new archive is in place it is read back whole (see
+/// ReadArchive) and its files are returned; an archive that does not read
+/// back is Fatal and the added files are kept.
+CheckResult AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder, bool deleteAdded);
 
 /// Extracts every entry of `archive` (its own zip archives, RAR 4 and RAR 5,
 /// 7z, tar) under `destination`, created when missing, overwriting existing files
@@ -90,7 +106,8 @@ Result AddToArchive(const std::filesystem::path& archive, const std::filesystem:
 /// name or link target would place or point them outside `destination` are
 /// refused and reported (Warning) while the others are extracted; no file is
 /// ever written through a link that already exists below `destination`.
-/// An archive that cannot be opened or read on: Fatal.
-Result ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& destination);
+/// An archive that cannot be opened or read on: Fatal. The archive is read
+/// whole (see ReadArchive), and its file entries returned, those extracted marked.
+CheckResult ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& destination);
 
 }  // namespace vestrane::archiver

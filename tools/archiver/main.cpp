@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "       vestrane-rar x -o+ ARCHIVE DESTINATION\n"
     "         extract every entry under DESTINATION, overwriting\n"
     "       vestrane-rar t ARCHIVE\n"
-    "         read every entry back and check its checksum\n";
+    "         read every entry back and check its checksum\n"
+    "Each command prints the files it read back, one a line: CRC-32 SIZE NAME.\n";
 
 bool IsAdd(const std::vector<std::string>& args) {
     return args.size() == 7 && args[0] == "a" && args[1] == "-o+" && args[2] == "-ep1" && args[3] == "-r" &&
@@ -93,7 +94,7 @@ int main(int argc, char* argv[]) {
 #endif
     InstallStopHandler();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    Result result;
+    CheckResult result;
     if (IsAdd(args)) {
         StartWatchdog(args[5]);
         result = AddToArchive(args[5], MaskFolder(args[6]), true);
@@ -102,15 +103,18 @@ int main(int argc, char* argv[]) {
         result = ExtractArchive(args[2], args[3]);
     } else if (IsTest(args)) {
         StartWatchdog(args[1]);
-        const CheckResult checked = CheckArchive(args[1]);
-        if (checked.Succeeded())
-            std::printf("%s: %zu files, every checksum right\n", args[1].c_str(), checked.files.size());
-        result = checked;
+        result = CheckArchive(args[1]);
     } else {
         std::fputs("vestrane-rar: unsupported command line\n", stderr);
         std::fputs(kUsage, stderr);
         return static_cast<int>(ExitCode::Usage);
     }
+    // What was read back, one line a file: Vestrane checks its backups
+    // against these lines.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    PrintListing(stdout, result);
+    std::fflush(stdout);
     for (const std::string& message : result.messages) std::fprintf(stderr, "vestrane-rar: %s\n", message.c_str());
     return static_cast<int>(result.code);
 }
