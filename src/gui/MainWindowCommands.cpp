@@ -142,7 +142,8 @@ void MainWindow::backUp() {
             return;
         }
         const Selection selection = currentSelection();
-        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables())};
+        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
+                                 m_session.executables() + QStringLiteral("/vestrane-rar")};
         const ArchiveRunResult result =
             m_session.runner().Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 // Another program on the same folder must not work in "temp"
@@ -163,7 +164,8 @@ void MainWindow::restoreBackup() {
             return;
         }
         const Selection selection = currentSelection();
-        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables())};
+        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
+                                 m_session.executables() + QStringLiteral("/vestrane-rar")};
         const ArchiveRunResult result =
             m_session.runner().Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 const ProgramFolderLock lock(setup.program);
