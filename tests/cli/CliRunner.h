@@ -18,17 +18,22 @@ struct CliRun {
     QStringList Lines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
 };
 
-/// Runs vestrane-cli in process, as the executable in the build's program
-/// folder would run.
-inline CliRun RunCommand(const QStringList& arguments) {
+/// Runs vestrane-cli in process, as the executable in `programFolder` would run.
+inline CliRun RunCommandIn(const QString& programFolder, const QStringList& arguments) {
     QString out;
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const int status = RunCli(arguments, outStream, errStream, ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)));
+    const int status = RunCli(arguments, outStream, errStream, ProgramFolder(programFolder));
     outStream.flush();
     errStream.flush();
     return {status, out, err};
+}
+
+/// Runs vestrane-cli in process, as the executable in the build's program
+/// folder would run.
+inline CliRun RunCommand(const QStringList& arguments) {
+    return RunCommandIn(QStringLiteral(VESTRANE_PROGRAM_DIR), arguments);
 }
 
 /// The same with the data folders taken from `home`.

@@ -109,6 +109,10 @@ TEST_F(RemovalCliTest, FoldersThatCannotBeReadAreErrorsNotAbsences) {
     const QString resource = firmware + QStringLiteral("/Resource");
     ASSERT_EQ(::chmod(QFile::encodeName(resource).constData(), 0), 0);
     const QString denied = resource + QStringLiteral(": Permission denied");
+    const test::SharedProgramFolder program(QStringLiteral(VESTRANE_PROGRAM_DIR));
+    const auto RunCommand = [&program](const QStringList& arguments) {
+        return test::RunCommandIn(program.Path(), arguments);
+    };
     const int failed = test::AsOrdinaryUser([&] {
         // Each check says what went wrong on stderr; the test sees the status.
         const auto expect = [](bool ok, const char* what, const CliRun& run) {

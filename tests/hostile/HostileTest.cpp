@@ -35,6 +35,7 @@
 #include <thread>
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -108,6 +109,36 @@ void WriteZip(const QString& path, const std::vector<std::pair<std::string, std:
     archive_write_free(writer);
 }
 
+/// Holds a write lease on a file: whoever opens it then waits (up to the
+/// system's lease-break time, 45 seconds by default) for this object to let
+/// go, which it does only when it goes. A read of the file that never starts,
+/// whatever the machine's load, and under the test's control.
+class StalledOpen {
+public:
+    explicit StalledOpen(const QString& path) {
+        // Each open of the file signals the holder; the default for that signal ends the process.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGIO, &ignore, &previous_);
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 || ::fcntl(fd_, F_SETLEASE, F_WRLCK) != 0)
+            ADD_FAILURE() << "cannot hold a lease on " << path.toStdString() << ": " << std::strerror(errno);
+    }
+    StalledOpen(const StalledOpen&) = delete;
+    StalledOpen& operator=(const StalledOpen&) = delete;
+    ~StalledOpen() {
+        if (fd_ >= 0) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+            ::close(fd_);
+        }
+        ::sigaction(SIGIO, &previous_, nullptr);
+    }
+
+private:
+    int fd_ = -1;
+    struct sigaction previous_ {};
+};
+
 /// The program folder (home), a copy of the sample firmware (fw), and a
 /// folder that stands for everything outside both (out), whose name begins
 /// with the firmware folder's so that a path joined without a separator
@@ -142,13 +173,15 @@ public:
             path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         Setting(u"Archiver="_s + path);
     }
-    CliRun Cli(QStringList arguments) const {
+    /// Runs a command line with the data folders in `home`, as the program
+    /// in `programFolder` would.
+    CliRun Cli(QStringList arguments, const QString& programFolder = QStringLiteral(VESTRANE_PROGRAM_DIR)) const {
         for (QString& argument : arguments) {
             argument.replace(u"{fw}"_s, fw);
             argument.replace(u"{home}"_s, home);
             argument.replace(u"{out}"_s, out);
         }
-        return test::RunCommandAt(home, arguments);
+        return test::RunCommandIn(programFolder, QStringList{u"--home"_s, home} + arguments);
     }
     void Chmod(const QString& relative, mode_t mode) const {
         ASSERT_EQ(::chmod(QFile::encodeName(tree.Path(relative)).constData(), mode), 0) << relative.toStdString();
@@ -159,14 +192,17 @@ public:
     QString fw;
     QString out;
     std::shared_ptr<ProgramFolderLock> held;  ///< another command's lock on the program folder
+    std::shared_ptr<StalledOpen> stalled;     ///< an archive that cannot be opened while the command runs
 };
 
 /// Runs `arguments` as an ordinary user (see AsOrdinaryUser), which must
-/// own the tree; the run's results come back through a file.
+/// own the tree, with a copy of the program folder that user can reach; the
+/// run's results come back through a file.
 CliRun CliAsOrdinaryUser(const Scene& scene, const QStringList& arguments) {
     const QString resultPath = scene.tree.Path(u"result.bin"_s);
+    const test::SharedProgramFolder program(QStringLiteral(VESTRANE_PROGRAM_DIR));
     const int status = test::AsOrdinaryUser([&] {
-        const CliRun run = scene.Cli(arguments);
+        const CliRun run = scene.Cli(arguments, program.Path());
         QFile file(resultPath);
         if (!file.open(QIODevice::WriteOnly)) return 1;
         QDataStream stream(&file);
@@ -261,6 +297,15 @@ void ArchiveFrom(Scene& scene, const char* name) {
 }
 
 void NoArchive(const Scene& scene, const CliRun&) { EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis"_s)); }
+
+/// No run folder in temp, and nothing but the archive in back (names only:
+/// the archive may still be held closed).
+void NothingLeftBehind(const Scene& scene, const CliRun&) {
+    EXPECT_EQ(QDir(scene.tree.Path(u"home/temp"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(QDir(scene.tree.Path(u"home/back"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"Calc.rsis"_s});
+}
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows{
@@ -556,11 +601,18 @@ const std::vector<Row>& Rows() {
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
          1,
          {u"unpacks to more than"_s, u"nothing was restored"_s}},
-        {"ArchiveThatLoopsTheDecoderAtReturn",
-         [](Scene& s) { ArchiveFrom(s, "rar_unbound_staticdata.rar"); },
+        {"ArchiveWhoseReadingStallsAtReturn",
+         [](Scene& s) {
+             BackedUpThenDeleted(s);
+             s.stalled = std::make_shared<StalledOpen>(s.tree.Path(u"home/back/Calc.rsis"_s));
+         },
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
          1,
-         {u"no progress for 2 seconds"_s, u"nothing was restored"_s}},
+         {u"no progress for 2 seconds"_s, u"nothing was restored"_s},
+         {},
+         false,
+         false,
+         NothingLeftBehind},
     };
     return rows;
 }

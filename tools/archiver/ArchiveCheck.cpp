@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 namespace vestrane::archiver {
 namespace {
@@ -26,6 +27,9 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // volume. Empty for anything that is not a plain RAR 5 archive.
 std::map<std::string, std::uint32_t> Rar5Checksums(const std::filesystem::path& path) {
     std::map<std::string, std::uint32_t> sums;
+    // A second reading needs a file: a pipe gives its bytes once, to libarchive.
+    std::error_code notFile;
+    if (!std::filesystem::is_regular_file(path, notFile)) return {};
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return {};
     // Reads `size` bytes at `offset` into `bytes`; false past the end.

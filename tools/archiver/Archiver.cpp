@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,21 +407,29 @@ private:
     bool ok_ = true;
 };
 
-// The archive being written, for the stop handler: a fixed buffer, since a
-// signal handler may read only what no allocation moves.
+// The file being written (a temporary archive, or an entry being extracted
+// under its temporary name), for the stop handler: a folder and a name in a
+// fixed buffer, since a signal handler may read only what no allocation moves.
 char gUnfinished[PATH_MAX + 1];
+volatile sig_atomic_t gUnfinishedFolder = AT_FDCWD;
 volatile sig_atomic_t gHasUnfinished = 0;
+// A stall ends the process through the same handler, so that what it was
+// writing goes too, but with the status of a failure.
+std::atomic<int> gStopStatus{static_cast<int>(ExitCode::Stopped)};
+pthread_t gMainThread;
 
 extern "C" void OnStop(int) {
-    if (gHasUnfinished != 0) ::unlink(gUnfinished);
-    ::_exit(static_cast<int>(ExitCode::Stopped));
+    if (gHasUnfinished != 0) ::unlinkat(gUnfinishedFolder, gUnfinished, 0);
+    ::_exit(gStopStatus.load());
 }
 
-void NoteUnfinished(const std::string& path) {
+/// `name` in the folder open as `folder` (AT_FDCWD: `name` is a path).
+void NoteUnfinished(const std::string& name, int folder = AT_FDCWD) {
     gHasUnfinished = 0;
-    if (path.empty() || path.size() > PATH_MAX) return;
-    path.copy(gUnfinished, path.size());
-    gUnfinished[path.size()] = '\0';
+    if (name.empty() || name.size() > PATH_MAX) return;
+    name.copy(gUnfinished, name.size());
+    gUnfinished[name.size()] = '\0';
+    gUnfinishedFolder = folder;
     gHasUnfinished = 1;
 }
 
@@ -441,6 +450,18 @@ public:
 
 private:
     sigset_t previous_;
+};
+
+// Forgets the noted unfinished file when it goes out of scope.
+class UnfinishedNote {
+public:
+    UnfinishedNote() = default;
+    UnfinishedNote(const UnfinishedNote&) = delete;
+    UnfinishedNote& operator=(const UnfinishedNote&) = delete;
+    ~UnfinishedNote() {
+        const StopHeldBack held;
+        NoteUnfinished({});
+    }
 };
 
 // The new archive is built beside the old one, so that the final rename
@@ -651,10 +672,18 @@ private:
         if (mode == 0) mode = 0644;
         std::string temp;
         UniqueFd out;
-        CreateUnderTempName(temp, [&](const char* candidate) {
-            out.Reset(::openat(folder.Get(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            return out.Valid();
-        });
+        {
+            // A stop or a stall from here on removes the half-written file.
+            const StopHeldBack held;
+            CreateUnderTempName(temp, [&](const char* candidate) {
+                out.Reset(
+                    ::openat(folder.Get(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+                return out.Valid();
+            });
+            if (out.Valid()) NoteUnfinished(temp, folder.Get());
+        }
+        // Forgotten before `folder` closes, since the note names its descriptor.
+        const UnfinishedNote note;
         if (!out.Valid()) return Failed(name, "cannot create a file (" + ErrnoText(errno) + ")");
 
         int writeError = 0;
@@ -741,10 +770,16 @@ private:
 }  // namespace
 
 void InstallStopHandler() {
+    gMainThread = ::pthread_self();
     struct sigaction action {};
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void StopStalled() {
+    gStopStatus.store(static_cast<int>(ExitCode::Fatal));
+    ::pthread_kill(gMainThread, SIGTERM);
 }
 
 namespace {
@@ -770,6 +805,52 @@ std::string UnpackLimitText(const std::string& archive, std::uint64_t limit) {
 
 void NoteProgress() { progress.fetch_add(1, std::memory_order_relaxed); }
 unsigned long long ProgressCount() { return progress.load(std::memory_order_relaxed); }
+
+namespace {
+std::int64_t Nanoseconds(clockid_t clock) {
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0) return 0;
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+}  // namespace
+
+StallWatch::StallWatch(int limitSeconds)
+    : limitSeconds_(limitSeconds),
+      clock_(CLOCK_MONOTONIC),
+      progress_(ProgressCount()),
+      cpuNs_(0),
+      wallNs_(Nanoseconds(CLOCK_MONOTONIC)) {
+    // Without a CPU clock for the thread every second counts, as waiting does.
+    clockid_t cpu{};
+    if (::pthread_getcpuclockid(::pthread_self(), &cpu) == 0) clock_ = cpu;
+    cpuNs_ = Nanoseconds(clock_);
+}
+
+bool StallWatch::Stalled() {
+    const unsigned long long progress = ProgressCount();
+    const std::int64_t cpu = Nanoseconds(clock_);
+    const std::int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
+    const std::int64_t computed = cpu - cpuNs_;
+    const std::int64_t waited = wall - wallNs_;
+    cpuNs_ = cpu;
+    wallNs_ = wall;
+    if (progress != progress_) {
+        progress_ = progress;
+        stillNs_ = 0;
+        return false;
+    }
+    // Under a hundredth of the time spent computing: the thread waits.
+    stillNs_ += computed * 100 < waited ? waited : computed;
+    return stillNs_ >= std::int64_t{limitSeconds_} * 1'000'000'000;
+}
+
+int StallSecondsFromEnvironment(int fallback) {
+    if (const char* text = std::getenv("VESTRANE_RAR_STALL_SECONDS")) {
+        const int seconds = std::atoi(text);
+        if (seconds > 0) return seconds;
+    }
+    return fallback;
+}
 
 void Result::Report(ExitCode severity, std::string message) {
     if (Severity(severity) > Severity(code)) code = severity;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <locale.h>
+#include <time.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,10 @@ enum class ExitCode : int {
 /// process with ExitCode::Stopped: whoever stops a Backup finds the old
 /// archive whole and no partial one beside it.
 void InstallStopHandler();
+/// Ends the process as SIGTERM does (what was being written is removed) but
+/// with ExitCode::Fatal: for a watchdog thread that found the work stalled.
+/// Needs InstallStopHandler, called on the thread doing the work.
+void StopStalled();
 
 /// What a command did: its exit status and the lines to show on stderr
 /// (one per problem, each naming the file or entry concerned).
@@ -72,6 +77,35 @@ private:
 void NoteProgress();
 /// How often progress has been noted in this process.
 unsigned long long ProgressCount();
+
+/// Tells work that stands still from work that is merely slow. Since
+/// progress was last noted it adds up the watched thread's own CPU time, and
+/// while that thread computes next to nothing (it waits for input that does
+/// not come) the time on the clock. A decoder looping inside one call is
+/// thus stopped after `limitSeconds` of its own work however loaded the
+/// machine is, a read that never returns after `limitSeconds` of waiting,
+/// and a long call that a busy machine merely slows down is left to finish.
+class StallWatch {
+public:
+    /// Watches the calling thread.
+    explicit StallWatch(int limitSeconds);
+    /// Call about once a second from another thread: whether the watched
+    /// thread has stood still for the limit.
+    bool Stalled();
+    int LimitSeconds() const { return limitSeconds_; }
+
+private:
+    int limitSeconds_;
+    clockid_t clock_;
+    unsigned long long progress_;
+    std::int64_t cpuNs_;
+    std::int64_t wallNs_;
+    std::int64_t stillNs_ = 0;
+};
+
+/// The stall limit in seconds: VESTRANE_RAR_STALL_SECONDS when set to a
+/// positive number (tests shorten it), `fallback` otherwise.
+int StallSecondsFromEnvironment(int fallback);
 
 /// The most bytes an archive of `archiveSize` bytes may unpack to: 200 times
 /// its size plus a floor of 1 GiB (VESTRANE_RAR_UNPACK_FLOOR, in bytes, sets

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vestrane::archiver {
@@ -87,6 +88,9 @@ bool HasEncryptionRecord(Reader extra) {
 
 Rar5Encryption ScanRar5Encryption(const std::filesystem::path& archive) {
     Rar5Encryption found;
+    // A second reading needs a file: a pipe gives its bytes once, to libarchive.
+    std::error_code notFile;
+    if (!std::filesystem::is_regular_file(archive, notFile)) return found;
     std::ifstream in(archive, std::ios::binary);
     char signature[8] = {};
     if (!in.read(signature, sizeof signature) || std::string_view(signature, sizeof signature) != kSignature)

@@ -39,18 +39,11 @@ bool IsExtract(const std::vector<std::string>& args) {
 bool IsTest(const std::vector<std::string>& args) { return args.size() == 2 && args[0] == "t" && !args[1].empty(); }
 
 // A decoder that loops inside one call never returns to say so (libarchive
-// 3.6 does on some damaged RAR 5 archives). When nothing has moved for this
-// long the command stops with status 2, so no command hangs on an archive.
+// 3.6 does on some damaged RAR 5 archives), and a read from a source that
+// stops sending never returns either. When the work has stood still this
+// long (see StallWatch) the command stops with status 2, removing what it
+// was writing, so no command hangs on an archive.
 constexpr int kStallSeconds = 30;
-
-int StallSeconds() {
-    // Tests shorten the wait.
-    if (const char* text = std::getenv("VESTRANE_RAR_STALL_SECONDS")) {
-        const int seconds = std::atoi(text);
-        if (seconds > 0) return seconds;
-    }
-    return kStallSeconds;
-}
 
 void StartWatchdog(const std::string& archive) {
     // SIGTERM goes to the main thread only, which holds it back while it
@@ -60,24 +53,18 @@ void StartWatchdog(const std::string& archive) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
     ::pthread_sigmask(SIG_BLOCK, &stop, &previous);
-    std::thread([archive, limit = StallSeconds()] {
-        unsigned long long last = vestrane::archiver::ProgressCount();
-        int still = 0;
-        while (true) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const unsigned long long now = vestrane::archiver::ProgressCount();
-            if (now != last) {
-                last = now;
-                still = 0;
-            } else if (++still >= limit) {
-                std::fprintf(stderr,
-                             "vestrane-rar: %s: no progress for %d seconds, the archive keeps the decoder "
-                             "from moving on; stopped\n",
-                             archive.c_str(), limit);
-                std::fflush(stderr);
-                std::_Exit(static_cast<int>(vestrane::archiver::ExitCode::Fatal));
-            }
-        }
+    std::thread([archive, watch = vestrane::archiver::StallWatch(
+                              vestrane::archiver::StallSecondsFromEnvironment(kStallSeconds))]() mutable {
+        while (!watch.Stalled()) std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::fprintf(stderr,
+                     "vestrane-rar: %s: no progress for %d seconds, the archive keeps the decoder "
+                     "from moving on; stopped\n",
+                     archive.c_str(), watch.LimitSeconds());
+        std::fflush(stderr);
+        vestrane::archiver::StopStalled();
+        // The main thread ends the process at once; should it not, so does this.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::_Exit(static_cast<int>(vestrane::archiver::ExitCode::Fatal));
     }).detach();
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
