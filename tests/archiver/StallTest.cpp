@@ -63,8 +63,9 @@ TEST(StallTest, AnArchiveThatStopsComingEndsTheCommandClearlyAndLeavesNothingHal
     // A whole first entry, then the start of one that does not compress:
     // the pipe's first bytes end inside the second entry's data.
     const fs::path whole = folder.Path("whole.zip");
-    MakeArchive(whole, Format::Zip, {{"first.txt", EntryKind::File, "the first entry, whole\n"},
-                                     {"second.bin", EntryKind::File, Noise(256 * 1024)}});
+    MakeArchive(whole, Format::Zip,
+                {{"first.txt", EntryKind::File, "the first entry, whole\n"},
+                 {"second.bin", EntryKind::File, Noise(256 * 1024)}});
     const std::string firstBytes = ReadFile(whole).substr(0, 16 * 1024);
     const Case cases[] = {
         {"extract", {"x", "-o+", "{pipe}", "dest"}, {{"first.txt", "file:the first entry, whole\n"}}},
@@ -79,8 +80,8 @@ TEST(StallTest, AnArchiveThatStopsComingEndsTheCommandClearlyAndLeavesNothingHal
             if (arg == "{pipe}") arg = pipe.string();
         fs::create_directories(folder.Path("dest"));
 
-        const ToolRun run = RunProgram(VESTRANE_PROGRAM_DIR "/vestrane-rar", args, folder.Root(),
-                                       {"VESTRANE_RAR_STALL_SECONDS=2"});
+        const ToolRun run =
+            RunProgram(VESTRANE_PROGRAM_DIR "/vestrane-rar", args, folder.Root(), {"VESTRANE_RAR_STALL_SECONDS=2"});
         EXPECT_EQ(run.exitCode, 2) << run.errors;
         EXPECT_NE(run.errors.find("vestrane-rar: " + pipe.string() + ": no progress for 2 seconds"), std::string::npos)
             << run.errors;

@@ -827,15 +827,15 @@ StallWatch::StallWatch(int limitSeconds)
 }
 
 bool StallWatch::Stalled() {
-    const unsigned long long progress = ProgressCount();
+    const unsigned long long count = ProgressCount();
     const std::int64_t cpu = Nanoseconds(clock_);
     const std::int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
     const std::int64_t computed = cpu - cpuNs_;
     const std::int64_t waited = wall - wallNs_;
     cpuNs_ = cpu;
     wallNs_ = wall;
-    if (progress != progress_) {
-        progress_ = progress;
+    if (count != progress_) {
+        progress_ = count;
         stillNs_ = 0;
         return false;
     }
