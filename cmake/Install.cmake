@@ -14,14 +14,24 @@ foreach(name vestrane vestrane-cli vestrane-rar)
     endif()")
 endforeach()
 
+# The license and the change log, where Debian keeps them (the package
+# compresses the change log; see PackageStaging.cmake).
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vestrane)
+
 # The Debian package (scripts/package). It installs under /usr, and marks
 # its program folder so that user data goes to the home folder even for root.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vestrane)
 set(CPACK_PACKAGE_VENDOR "Vestrane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Remove preinstalled applications from an unpacked phone firmware")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Vestrane trims the firmware of a Symbian phone before it is rebuilt and flashed: it finds which preinstalled applications an unpacked firmware folder holds, tells how much removing them frees, deletes them, and backs each one up and puts it back.")
+# Lines of at most 80 characters, as Debian's tools expect.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Vestrane trims the firmware of a Symbian phone before it is rebuilt and"
+  "flashed: it finds which preinstalled applications an unpacked firmware"
+  "folder holds, tells how much removing them frees, deletes them, and backs"
+  "each one up and puts it back.")
 set(CPACK_PACKAGE_CONTACT "Vestrane maintainers <maintainers@vestrane.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack after installing into its staging folder, before packing:
 # lays the file that makes the installed program keep user data in the
-# user's home folders, and compresses the manual pages as Debian expects.
+# user's home folders, and compresses the manual pages and the change log
+# as Debian expects.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 set(vestrane_cli ${staged})
 list(FILTER vestrane_cli INCLUDE REGEX "/${CPACK_VESTRANE_PROGRAM_DIR}/vestrane-cli$")
@@ -14,7 +15,7 @@ foreach(exe IN LISTS vestrane_cli)
 endforeach()
 
 set(pages ${staged})
-list(FILTER pages INCLUDE REGEX "/man/man1/[^/]+\\.1$")
+list(FILTER pages INCLUDE REGEX "/man/man1/[^/]+\\.1$|/doc/vestrane/changelog$")
 foreach(page IN LISTS pages)
   execute_process(COMMAND gzip -9n "${page}" RESULT_VARIABLE failed)
   if(failed)

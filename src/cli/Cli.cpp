@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/RunFolder.h"
+#include "platform/VersionText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,7 +156,7 @@ QString Usage() {
         "\noptions:\n"
         "  --home DIR  take the data folders (SISDel, MyApp, back...) from DIR instead\n"
         "              of the executable's folder\n"
-        "  --version   print the version\n"
+        "  --version   print the version and the license\n"
         "  --help      print this text, or with a command that command's\n"
         "\nexit status: 0 done, 1 failed (one line on stderr), 2 usage error,\n"
         "130 stopped by Ctrl+C\n"
@@ -206,7 +207,7 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
                 return kExitOk;
             }
             if (option == QStringLiteral("--version")) {
-                out << QStringLiteral("vestrane-cli " VESTRANE_VERSION "\n");
+                out << QStringLiteral("vestrane-cli " VESTRANE_VERSION "\n") << kLicenseNotice;
                 return kExitOk;
             }
             if (option != QStringLiteral("--home")) throw UsageError{QStringLiteral("unknown option ") + option};

@@ -2,10 +2,19 @@
 #include "gui/MainWindow.h"
 #include "gui/Windows.h"
 #include "platform/ProgramFolder.h"
+#include "platform/VersionText.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[]) {
+    // Answered before any window system is needed.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vestrane %s\n%s", VESTRANE_VERSION, vestrane::kLicenseNotice);
+        return 0;
+    }
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Vestrane"));
     // The main window's close ends the program; hidden tool windows never

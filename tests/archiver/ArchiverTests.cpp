@@ -110,6 +110,7 @@ TEST_F(ArchiverTest, AnyOtherCommandLineIsAUsageErrorThatTouchesNothing) {
         {"e", "-o+", archive, "out"},
         {"l", archive},
         {"--help"},
+        {"--version", "x"},
     };
     for (const std::vector<std::string>& args : commandLines) {
         std::string shown;
@@ -121,6 +122,13 @@ TEST_F(ArchiverTest, AnyOtherCommandLineIsAUsageErrorThatTouchesNothing) {
     EXPECT_EQ(ReadFile(Archive()), archiveBytes);
     EXPECT_EQ(Snapshot(Staging()), (Tree{{"sub", "dir"}, {"sub/a.txt", "file:changed"}, {"b.txt", "file:b"}}));
     EXPECT_FALSE(fs::exists(Program() / "out"));
+}
+
+TEST_F(ArchiverTest, VersionNamesTheLicense) {
+    const ToolRun run = RunArchiver({"--version"}, Program());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.rfind("vestrane-rar " VESTRANE_TEST_VERSION "\nLicense GPL-3.0-or-later", 0), 0u)
+        << run.output;
 }
 
 TEST_F(ArchiverTest, AddThenExtractGivesBackTheTreeByteForByte) {

@@ -106,7 +106,9 @@ TEST(JsonCliTest, EveryCommandHasHelpAndTheProgramAVersion) {
 
     const CliRun version = RunCommand({QStringLiteral("--version")});
     EXPECT_EQ(version.status, kExitOk);
-    EXPECT_EQ(version.out, QStringLiteral("vestrane-cli " VESTRANE_TEST_VERSION "\n"));
+    EXPECT_TRUE(
+        version.out.startsWith(QStringLiteral("vestrane-cli " VESTRANE_TEST_VERSION "\nLicense GPL-3.0-or-later")))
+        << version.out.toStdString();
 
     // create-list prints no document: --json is a usage error there.
     const CliRun createList =

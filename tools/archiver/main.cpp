@@ -4,6 +4,7 @@
 
 #include "archiver/ArchiveCheck.h"
 #include "archiver/Archiver.h"
+#include "platform/VersionText.h"
 
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "         extract every entry under DESTINATION, overwriting\n"
     "       vestrane-rar t ARCHIVE\n"
     "         read every entry back and check its checksum\n"
+    "       vestrane-rar --version\n"
     "Each command prints the files it read back, one a line: CRC-32 SIZE NAME.\n";
 
 bool IsAdd(const std::vector<std::string>& args) {
@@ -88,6 +90,9 @@ int main(int argc, char* argv[]) {
     } else if (IsExtract(args)) {
         StartWatchdog(args[2]);
         result = ExtractArchive(args[2], args[3]);
+    } else if (args.size() == 1 && args[0] == "--version") {
+        std::printf("vestrane-rar %s\n%s", VESTRANE_VERSION, vestrane::kLicenseNotice);
+        return static_cast<int>(ExitCode::Success);
     } else if (IsTest(args)) {
         StartWatchdog(args[1]);
         result = CheckArchive(args[1]);
