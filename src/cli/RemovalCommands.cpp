@@ -3,6 +3,7 @@
 #include "engine/AddQuestions.h"
 #include "engine/Assembly.h"
 #include "engine/HeldTexts.h"
+#include "engine/LineSources.h"
 #include "engine/Removal.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -22,6 +23,22 @@ QString OneFirmware(const ProgramFolder& program, const ParsedArgs& parsed, cons
     return ExistingFirmware(program, parsed.positional.first());
 }
 
+/// Names on stderr, in one line, the shipped lists of the selection that
+/// hold lines no source vouches for, before anything is listed or deleted;
+/// returns them for --json.
+QStringList WarnOfUnverifiedLists(const CommandContext& context, const Selection& selection) {
+    const QStringList unverified = LineSources::Load(context.program).UnverifiedLists(context.program, selection.ticks);
+    if (!unverified.isEmpty())
+        context.err << QStringLiteral("vestrane-cli: not checked against a real firmware (see SISDel/SOURCES.md): ")
+                    << unverified.join(QStringLiteral(", ")) << u'\n';
+    return unverified;
+}
+
+void AddVerified(QJsonObject& document, const QStringList& unverified) {
+    document.insert(QStringLiteral("verified"), unverified.isEmpty());
+    document.insert(QStringLiteral("unverifiedLists"), QJsonArray::fromStringList(unverified));
+}
+
 }  // namespace
 
 int List(CommandContext& context, const QStringList& arguments) {
@@ -39,6 +56,7 @@ int List(CommandContext& context, const QStringList& arguments) {
     else
         throw UsageError{QStringLiteral("--target takes estimate, delete or stage")};
     const Selection selection = SelectionArguments(parsed, context, firmware);
+    const QStringList unverified = WarnOfUnverifiedLists(context, selection);
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
@@ -55,9 +73,11 @@ int List(CommandContext& context, const QStringList& arguments) {
     });
     if (context.json) {
         for (const ListEntry& entry : list) entries.append(entry.Text());
-        PrintJson(context, {{QStringLiteral("firmware"), firmware},
-                            {QStringLiteral("target"), targetName},
-                            {QStringLiteral("entries"), entries}});
+        QJsonObject document{{QStringLiteral("firmware"), firmware},
+                             {QStringLiteral("target"), targetName},
+                             {QStringLiteral("entries"), entries}};
+        AddVerified(document, unverified);
+        PrintJson(context, document);
         return 0;
     }
     for (const ListEntry& entry : list) context.out << entry.Text() << u'\n';
@@ -99,6 +119,7 @@ int Delete(CommandContext& context, const QStringList& arguments) {
                                         {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
     const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("delete"));
     const Selection selection = SelectionArguments(parsed, context, firmware);
+    const QStringList unverified = WarnOfUnverifiedLists(context, selection);
 
     RealFileSystem disk;
     std::unique_ptr<FileSystem> dryRun;
@@ -140,6 +161,7 @@ int Delete(CommandContext& context, const QStringList& arguments) {
         QJsonObject document{{QStringLiteral("firmware"), firmware},
                              {QStringLiteral("dryRun"), parsed.Has(QStringLiteral("--dry-run"))},
                              {QStringLiteral("paths"), paths}};
+        AddVerified(document, unverified);
         if (!result.end.error.isEmpty()) document.insert(QStringLiteral("error"), result.end.error);
         PrintJson(context, document);
     } else {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliRunner.h"
+#include "platform/ListFile.h"
 #include "support/TempTree.h"
 
 #include <QHash>
@@ -208,6 +209,51 @@ TEST_F(ChangingJsonCliTest, VerifySaysPerApplicationWhetherItsArchiveHoldsTheFir
     ASSERT_EQ(archives.size(), 1);
     EXPECT_EQ(archives[0].toObject().value(QStringLiteral("status")).toString(), QStringLiteral("differs"));
     EXPECT_EQ(Strings(archives[0].toObject().value(QStringLiteral("differing"))), QStringList{calcExe.mid(3)});
+}
+
+// Before a list is shown or deleted, the shipped lists that hold lines no
+// source vouches for are named: one line on stderr, and in the document.
+TEST_F(ChangingJsonCliTest, ListAndDeleteNameTheListsNoSourceVouchesFor) {
+    struct Case {
+        QString apps;
+        QStringList unverified;
+    };
+    const Case cases[] = {
+        {QStringLiteral("calc,radio"), {}},
+        {QStringLiteral("zip_manager,calc,quickoffice"),
+         {QStringLiteral("quickoffice"), QStringLiteral("zip_manager")}},
+        {QStringLiteral("OVI Sync,Switch"),
+         {QStringLiteral("Switch"), QStringLiteral("OVI Sync"), QStringLiteral("OVI Sync+Switch")}},
+    };
+    for (const Case& c : cases) {
+        for (const QStringList& command :
+             {QStringList{QStringLiteral("list"), firmware, QStringLiteral("--apps"), c.apps},
+              QStringList{QStringLiteral("delete"), firmware, QStringLiteral("--apps"), c.apps,
+                          QStringLiteral("--dry-run")}}) {
+            const std::string what = command.join(u' ').toStdString();
+            const CliRun text = Home(command, false);
+            ASSERT_EQ(text.status, kExitOk) << what << ": " << text.err.toStdString();
+            EXPECT_EQ(text.err, c.unverified.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("vestrane-cli: not checked against a real firmware (see "
+                                                     "SISDel/SOURCES.md): ") +
+                                          c.unverified.join(QStringLiteral(", ")) + u'\n')
+                << what;
+            const CliRun json = Home(command, true);
+            const QJsonObject document = Document(json);
+            EXPECT_EQ(document.value(QStringLiteral("verified")).toBool(), c.unverified.isEmpty()) << what;
+            EXPECT_TRUE(document.value(QStringLiteral("verified")).isBool()) << what;
+            EXPECT_EQ(Strings(document.value(QStringLiteral("unverifiedLists"))), c.unverified) << what;
+        }
+    }
+
+    // A line the user adds to a shipped list has no source either.
+    QStringList calc = LoadListFile(home + QStringLiteral("/SISDel/Calc.txt"));
+    calc.append(QStringLiteral("\\sys\\bin\\mine.dll"));
+    SaveListFile(home + QStringLiteral("/SISDel/Calc.txt"), calc);
+    const CliRun edited =
+        Home({QStringLiteral("list"), firmware, QStringLiteral("--apps"), QStringLiteral("calc")}, false);
+    EXPECT_TRUE(edited.err.endsWith(QStringLiteral("): Calc\n"))) << edited.err.toStdString();
 }
 
 }  // namespace

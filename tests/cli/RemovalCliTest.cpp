@@ -129,8 +129,10 @@ TEST_F(RemovalCliTest, FoldersThatCannotBeReadAreErrorsNotAbsences) {
         failures += expect(calc.status == 1 && calc.err.contains(denied) && calc.Lines().size() == 2, "calc", calc);
         const CliRun removal =
             RunCommand({QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("all")});
+        // The line naming the unchecked lists, then the one failure line.
         failures += expect(removal.status == 1 && removal.err.contains(QStringLiteral("could not be deleted: ")) &&
-                               removal.err.contains(denied) && removal.err.count(u'\n') == 1,
+                               removal.err.contains(denied) && removal.err.count(u'\n') == 2 &&
+                               removal.err.startsWith(QStringLiteral("vestrane-cli: not checked against")),
                            "delete", removal);
         return failures;
     });

@@ -1,0 +1,25 @@
+VESTRANE SAMPLE FIRMWARE FILE
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\10003a3f\import\apps\ZipManager_reg.rsc
+\private\100
