@@ -26,9 +26,7 @@ protected:
 
     void WriteSources(const QByteArray& text) { tree.Write(QStringLiteral("prog/SISDel/line-sources.tsv"), text); }
 
-    bool CalcVerified() const {
-        return LineSources::Load(program).IsVerified(program, *FindEntry(kCalcBox));
-    }
+    bool CalcVerified() const { return LineSources::Load(program).IsVerified(program, *FindEntry(kCalcBox)); }
 
     TempTree tree;
     ProgramFolder program;
@@ -53,8 +51,8 @@ TEST_F(LineSourcesTest, AListIsVerifiedOnlyWhenEveryLineOfBothFilesHasASource) {
          QByteArray(kAllSourced).replace("S-HELP,I-NBU\tnote", "unverified\tfolder from S-HELP"), false},
         {"a language line the file does not name", QByteArray(kAllSourced).replace("lang/Calc.txt", "lang/Other.txt"),
          false},
-        {"a line of another list with the same text", QByteArray(kAllSourced).replace("Calc.txt\t\\sys", "Radio.txt\t\\sys"),
-         false},
+        {"a line of another list with the same text",
+         QByteArray(kAllSourced).replace("Calc.txt\t\\sys", "Radio.txt\t\\sys"), false},
         {"a line without its source field", QByteArray(kAllSourced).replace("\tbuild\r\n", "\r\n"), false},
         {"an empty source", QByteArray(kAllSourced).replace("\tbuild\r\n", "\t\r\n"), false},
     };
