@@ -161,6 +161,9 @@ private:
     std::vector<int> m_measuredBoxes;  ///< what detection found present, measured again after Delete and Return
     quint64 m_sizesGeneration = 0;
 
+    /// The opening of the commands that need a firmware folder: without one
+    /// the refusal is shown and true returned.
+    bool refusedWithoutFirmware();
     /// The boxes follow the session's ticks.
     void showSelection();
 

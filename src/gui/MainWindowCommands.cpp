@@ -33,14 +33,17 @@ QString DecimalPoint() { return QLocale().decimalPoint(); }
 
 }  // namespace
 
+bool MainWindow::refusedWithoutFirmware() {
+    // Joining list lines to an empty folder would name paths at the root.
+    if (FirmwareRefusal(m_session.firmwareFolder()) == Refusal::None) return false;
+    Messages::Error(this, m_session.texts.doNotEnterThePath);
+    return true;
+}
+
 void MainWindow::addTicked() {
     Guarded(this, [&] {
+        if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
-        // Joining list lines to an empty folder would name paths at the root.
-        if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, m_session.texts.doNotEnterThePath);
-            return;
-        }
         for (const AddQuestion& question : kAddQuestions) {
             QCheckBox* box = applicationBox(question.box);
             if (box->isChecked() && !Messages::Confirm(this, m_session.texts.*question.text)) box->setChecked(false);
@@ -75,11 +78,8 @@ void MainWindow::clearList() {
 
 void MainWindow::calculate() {
     Guarded(this, [&] {
+        if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
-        if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, m_session.texts.doNotEnterThePath);
-            return;
-        }
         const Selection selection = currentSelection();
         const ProgramFolder& program = m_session.program();
         const Estimate estimate =
@@ -136,11 +136,8 @@ void MainWindow::deleteListed() {
 
 void MainWindow::backUp() {
     Guarded(this, [&] {
+        if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
-        if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, m_session.texts.doNotEnterThePath);
-            return;
-        }
         const Selection selection = currentSelection();
         const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
                                  m_session.executables() + QStringLiteral("/vestrane-rar")};
@@ -158,11 +155,8 @@ void MainWindow::backUp() {
 
 void MainWindow::restoreBackup() {
     Guarded(this, [&] {
+        if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
-        if (FirmwareRefusal(firmware) != Refusal::None) {
-            Messages::Error(this, m_session.texts.doNotEnterThePath);
-            return;
-        }
         const Selection selection = currentSelection();
         const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
                                  m_session.executables() + QStringLiteral("/vestrane-rar")};
