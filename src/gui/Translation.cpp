@@ -121,6 +121,8 @@ void ApplyLanguage(Windows& windows) {
     // The deletion list is announced by its window's caption.
     if (windows.deletionListWindow)
         windows.deletionListWindow->listView->setAccessibleName(windows.deletionListWindow->windowTitle());
+    // The package window's texts are read apart from the pass (PackageReads).
+    if (windows.userListsWindow) windows.userListsWindow->setPackageTexts(PackageTexts::read(file));
 }
 
 }  // namespace vestrane

@@ -4,10 +4,13 @@
 #include "engine/UserLists.h"
 #include "gui/Guard.h"
 #include "gui/Look.h"
+#include "gui/PackagesDialog.h"
 #include "gui/Session.h"
 #include "platform/FileSystem.h"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -29,9 +32,13 @@ UserListsWindow::UserListsWindow(Session& session, QWidget* mainWindow)
     listsWidget->setResizeMode(QListView::Adjust);
     listsWidget->setUniformItemSizes(true);
     listsWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    fromPackageButton = new QPushButton(PackageTexts().fromPackage, this);
+    fromPackageButton->setObjectName(QStringLiteral("fromPackageButton"));
+    connect(fromPackageButton, &QPushButton::clicked, this, [this] { Guarded(this, [this] { fromPackage(); }); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(listsWidget);
+    layout->addWidget(fromPackageButton);
     connect(listsWidget, &QListWidget::itemChanged, this, [this] { m_session.setTickedUserLists(tickedLists()); });
     connect(&m_session, &Session::userListsChanged, this, [this] { Guarded(this, [this] { loadUserLists(); }); });
     setDesignTexts();
@@ -61,6 +68,17 @@ QStringList UserListsWindow::tickedLists() const {
     for (int i = 0; i < listsWidget->count(); ++i)
         if (listsWidget->item(i)->checkState() == Qt::Checked) names.append(listsWidget->item(i)->text());
     return names;
+}
+
+void UserListsWindow::setPackageTexts(const PackageTexts& texts) {
+    m_packageTexts = texts;
+    fromPackageButton->setText(texts.fromPackage);
+}
+
+void UserListsWindow::fromPackage() {
+    PackagesDialog dialog(m_session.program(), m_session.firmwareFolder(), m_packageTexts, m_session.texts, this);
+    connect(&dialog, &PackagesDialog::listsSaved, this, [this] { loadUserLists(); });
+    if (dialog.load()) dialog.exec();
 }
 
 void UserListsWindow::showEvent(QShowEvent* event) {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gui/PackagesDialog.h"
+
 #include <QStringList>
 #include <QWidget>
 
 class QListWidget;
+class QPushButton;
 
 namespace vestrane {
 
@@ -30,12 +33,19 @@ public:
     QStringList tickedLists() const;
 
     QListWidget* listsWidget;
+    /// Opens the firmware's packages to save them as user lists.
+    QPushButton* fromPackageButton;
+    /// The texts of that button and its window, from the chosen language.
+    void setPackageTexts(const PackageTexts& texts);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void setDesignTexts();
+    void fromPackage();
+
+    PackageTexts m_packageTexts;
 
     Session& m_session;
 };

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/PackagesDialog.h"
+
+#include "engine/Removal.h"
+#include "engine/UserLists.h"
+#include "gui/EngineRunner.h"
+#include "gui/Guard.h"
+#include "gui/Messages.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
+#include "platform/IniFile.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vestrane {
+
+PackageTexts PackageTexts::read(const IniFile& file) {
+    PackageTexts texts;
+    const QString section = QStringLiteral("Packages");
+    const auto read = [&](QString& text, const char* key) {
+        text = file.ReadString(section, QString::fromLatin1(key), text);
+    };
+    read(texts.fromPackage, "From a package");
+    read(texts.caption, "Caption");
+    read(texts.name, "Name");
+    read(texts.uid, "UID");
+    read(texts.files, "Files");
+    read(texts.present, "Present");
+    read(texts.size, "Size");
+    read(texts.listName, "List name");
+    read(texts.save, "Save");
+    read(texts.close, "Close");
+    read(texts.reading, "Reading");
+    read(texts.none, "None");
+    read(texts.notRead, "Not read");
+    read(texts.saved, "Saved");
+    return texts;
+}
+
+void PackagesModel::setPackages(std::vector<FirmwarePackage> packages) {
+    beginResetModel();
+    m_packages = std::move(packages);
+    endResetModel();
+}
+
+void PackagesModel::setTexts(const PackageTexts& texts) {
+    m_texts = texts;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+int PackagesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_packages.size());
+}
+
+int PackagesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant PackagesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const FirmwarePackage& shown = package(index.row());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= FilesColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role == Qt::ToolTipRole) return QDir::toNativeSeparators(shown.stub);
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    switch (index.column()) {
+        case NameColumn: return shown.package.EnglishName();
+        case UidColumn: return shown.package.UidText();
+        case FilesColumn: return QString::number(shown.files);
+        case PresentColumn: return QString::number(shown.present);
+        case SizeColumn: return FormatMegabytes(shown.bytes, QLocale().decimalPoint());
+        default: return {};
+    }
+}
+
+QVariant PackagesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+        case NameColumn: return m_texts.name;
+        case UidColumn: return m_texts.uid;
+        case FilesColumn: return m_texts.files;
+        case PresentColumn: return m_texts.present;
+        case SizeColumn: return m_texts.size;
+        default: return {};
+    }
+}
+
+PackagesDialog::PackagesDialog(const ProgramFolder& program, const QString& firmware, const PackageTexts& texts,
+                               const HeldTexts& held, QWidget* parent)
+    : QDialog(parent), m_program(program), m_firmware(firmware), m_texts(texts), m_held(held) {
+    setObjectName(QStringLiteral("packagesDialog"));
+    m_model = new PackagesModel(this);
+    m_folderLabel = new QLabel(this);
+    m_folderLabel->setWordWrap(true);
+    m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    packagesView = new QTableView(this);
+    packagesView->setObjectName(QStringLiteral("packagesView"));
+    packagesView->setModel(m_model);
+    packagesView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    packagesView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    packagesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    packagesView->setTabKeyNavigation(false);  // Tab leaves the table for the name and the buttons
+    packagesView->verticalHeader()->hide();
+    packagesView->horizontalHeader()->setStretchLastSection(false);
+    packagesView->horizontalHeader()->setSectionResizeMode(PackagesModel::NameColumn, QHeaderView::Stretch);
+    m_listNameLabel = new QLabel(this);
+    listNameEdit = new QLineEdit(this);
+    listNameEdit->setObjectName(QStringLiteral("listNameEdit"));
+    m_listNameLabel->setBuddy(listNameEdit);
+    saveButton = new QPushButton(this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setEnabled(false);
+    m_buttons = new QDialogButtonBox(this);
+    m_buttons->addButton(saveButton, QDialogButtonBox::ActionRole);
+    m_buttons->addButton(QDialogButtonBox::Close);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_listNameLabel);
+    nameRow->addWidget(listNameEdit, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_folderLabel);
+    layout->addWidget(packagesView, 1);
+    layout->addLayout(nameRow);
+    layout->addWidget(m_buttons);
+
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, [this] { Guarded(this, [this] { saveChosen(); }); });
+    connect(packagesView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionChanged(); });
+    applyTexts();
+    selectionChanged();
+    resize(620, 420);
+}
+
+void PackagesDialog::applyTexts() {
+    setWindowTitle(m_texts.caption);
+    m_model->setTexts(m_texts);
+    // Without a caption of its own a table is announced by its role alone.
+    packagesView->setAccessibleName(m_texts.caption);
+    m_listNameLabel->setText(m_texts.listName);
+    listNameEdit->setAccessibleName(QString(m_texts.listName).remove(u':'));
+    saveButton->setText(m_texts.save);
+    m_buttons->button(QDialogButtonBox::Close)->setText(m_texts.close);
+}
+
+bool PackagesDialog::load() {
+    if (m_firmware.isEmpty()) {
+        Messages::Error(parentWidget(), m_held.doNotEnterThePath);
+        return false;
+    }
+    EngineRunner runner(this);
+    const QString firmware = m_firmware;
+    FirmwarePackages read = runner.Run(m_texts.reading, EngineRunner::Stop::Allowed, [firmware](const Work& work) {
+        RealFileSystem fs;
+        FirmwareLookup lookup(fs);
+        return ReadFirmwarePackages(lookup, firmware, work);
+    });
+    if (read.end.cancelled) return false;
+    if (!read.end.Completed()) throw Error(read.end.error);
+
+    QString status = read.packages.empty() ? m_texts.none : QDir::toNativeSeparators(read.folder);
+    QStringList problems;
+    for (const PackageProblem& problem : read.problems)
+        problems.append(QDir::toNativeSeparators(problem.stub) + QStringLiteral(": ") + problem.reason);
+    problems.append(read.unreadable);
+    if (!problems.isEmpty()) status += u'\n' + m_texts.notRead + u'\n' + problems.join(u'\n');
+    m_folderLabel->setText(status);
+    m_model->setPackages(std::move(read.packages));
+    if (m_model->rowCount() > 0) packagesView->selectRow(0);
+    packagesView->setFocus();
+    return true;
+}
+
+void PackagesDialog::selectionChanged() {
+    const QModelIndexList rows = packagesView->selectionModel()->selectedRows();
+    saveButton->setEnabled(!rows.isEmpty());
+    // One package takes the name typed; several take their own names.
+    listNameEdit->setEnabled(rows.size() == 1);
+    listNameEdit->setText(rows.size() == 1 ? m_model->package(rows.first().row()).package.EnglishName() : QString());
+}
+
+void PackagesDialog::saveChosen() {
+    QModelIndexList rows = packagesView->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    RealFileSystem fs;
+    FirmwareLookup lookup(fs);
+    QStringList saved;
+    QStringList failed;
+    for (const QModelIndex& row : rows) {
+        const FirmwarePackage& package = m_model->package(row.row());
+        const QString name = rows.size() == 1 ? listNameEdit->text() : package.package.EnglishName();
+        const PackageListLines lines = ListLinesOf(lookup, m_firmware, package.package);
+        const CreatedList created = SaveUserList(fs, m_program, name, lines.lines, lines.languageLines);
+        if (created.problem != CreateListProblem::None)
+            failed.append(name + QStringLiteral(": ") + CreateListMessage(m_held, created.problem));
+        else if (!created.end.Completed())
+            failed.append(created.end.error);
+        else
+            saved.append(name);
+    }
+    if (!saved.isEmpty()) Q_EMIT listsSaved(saved);
+    if (!failed.isEmpty()) {
+        QString text = failed.join(u'\n');
+        if (!saved.isEmpty()) text = m_texts.saved + u' ' + saved.join(QStringLiteral(", ")) + u'\n' + text;
+        Messages::Error(this, text);
+        return;
+    }
+    Messages::Information(this, m_texts.saved + u' ' + saved.join(QStringLiteral(", ")));
+}
+
+}  // namespace vestrane

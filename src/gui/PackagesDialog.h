@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/HeldTexts.h"
+#include "engine/Packages.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace vestrane {
+
+class IniFile;
+
+/// The texts of the package window and of the button that opens it, from
+/// the language file's "Packages" section; English when a key is missing.
+struct PackageTexts {
+    QString fromPackage = QStringLiteral("From a package...");
+    QString caption = QStringLiteral("Packages of the firmware");
+    QString name = QStringLiteral("Name");
+    QString uid = QStringLiteral("UID");
+    QString files = QStringLiteral("Files");
+    QString present = QStringLiteral("Present");
+    QString size = QStringLiteral("MB");
+    QString listName = QStringLiteral("List name:");
+    QString save = QStringLiteral("Save as user lists");
+    QString close = QStringLiteral("Close");
+    QString reading = QStringLiteral("Reading the package stubs");
+    QString none = QStringLiteral("The firmware holds no package stubs in \\system\\install.");
+    QString notRead = QStringLiteral("Stubs that could not be read:");
+    QString saved = QStringLiteral("Saved as user lists:");
+
+    static PackageTexts read(const IniFile& file);
+};
+
+/// The packages of a firmware as table rows: name, UID, files, present,
+/// megabytes.
+class PackagesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, UidColumn, FilesColumn, PresentColumn, SizeColumn, ColumnCount };
+
+    explicit PackagesModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void setPackages(std::vector<FirmwarePackage> packages);
+    void setTexts(const PackageTexts& texts);
+    const FirmwarePackage& package(int row) const { return m_packages.at(static_cast<size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<FirmwarePackage> m_packages;
+    PackageTexts m_texts;
+};
+
+/// "From a package...": lists the package stubs of the firmware folder and
+/// saves the chosen packages as user lists in MyApp (see SaveUserList), one
+/// list each: under the name typed when one package is chosen, otherwise
+/// under each package's English name. A list of the same name is replaced,
+/// as Create replaces it.
+class PackagesDialog : public QDialog {
+    Q_OBJECT
+public:
+    PackagesDialog(const ProgramFolder& program, const QString& firmware, const PackageTexts& texts,
+                   const HeldTexts& held, QWidget* parent);
+
+    /// Reads the stubs behind a progress window; false when the firmware
+    /// folder is empty (after saying so) or reading was cancelled.
+    bool load();
+
+    QTableView* packagesView;
+    QLineEdit* listNameEdit;
+    QPushButton* saveButton;
+
+Q_SIGNALS:
+    /// Lists were written; My applications shows them.
+    void listsSaved(const QStringList& names);
+
+private:
+    void selectionChanged();
+    void saveChosen();
+    void applyTexts();
+
+    const ProgramFolder m_program;
+    QString m_firmware;
+    PackageTexts m_texts;
+    HeldTexts m_held;
+    PackagesModel* m_model;
+    QLabel* m_folderLabel;
+    QLabel* m_listNameLabel;
+    QDialogButtonBox* m_buttons;
+};
+
+}  // namespace vestrane

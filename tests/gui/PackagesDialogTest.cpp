@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GuiFixture.h"
+
+#include "gui/MainWindow.h"
+#include "gui/Messages.h"
+#include "gui/PackagesDialog.h"
+#include "gui/Session.h"
+#include "gui/Translation.h"
+#include "gui/UserListsWindow.h"
+#include "gui/Windows.h"
+#include "platform/IniFile.h"
+#include "platform/ListFile.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using vestrane::Messages;
+using vestrane::PackagesDialog;
+using vestrane::test::GuiFixture;
+
+class PackagesDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Messages::ClearShown(); }
+    void myApplicationsOpensTheDialogFromAnnouncedButton();
+    void onePackageIsSavedUnderTheNameTyped();
+    void severalPackagesAreSavedUnderTheirOwnNames();
+    void aBadNameIsRefusedAndNothingIsWritten();
+};
+
+namespace {
+
+QStringList ItemTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts.append(list->item(i)->text());
+    return texts;
+}
+
+// The dialog over the sample firmware, read, with My applications told of
+// saved lists as the window tells it.
+std::unique_ptr<PackagesDialog> OpenDialog(GuiFixture& fixture) {
+    auto& windows = fixture.windows();
+    auto dialog = std::make_unique<PackagesDialog>(
+        windows.session->program(), fixture.Firmware(),
+        vestrane::PackageTexts::read(vestrane::IniFile(vestrane::ChosenLanguageFile(windows))), windows.session->texts,
+        windows.userListsWindow.get());
+    QObject::connect(dialog.get(), &PackagesDialog::listsSaved, windows.userListsWindow.get(),
+                     [&windows] { windows.userListsWindow->loadUserLists(); });
+    if (!dialog->load()) return nullptr;
+    return dialog;
+}
+
+void SelectRows(QTableView* view, std::initializer_list<int> rows) {
+    view->clearSelection();
+    for (const int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+void PackagesDialogTest::myApplicationsOpensTheDialogFromAnnouncedButton() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    QCOMPARE(windows.userListsWindow->fromPackageButton->text(), QStringLiteral("From a package..."));
+    QVERIFY(windows.userListsWindow->fromPackageButton->focusPolicy() & Qt::TabFocus);
+    // Both shipped languages carry the texts.
+    const auto russian =
+        vestrane::PackageTexts::read(vestrane::IniFile(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/Russian.lng")));
+    QCOMPARE(russian.fromPackage, QStringLiteral("Из пакета..."));
+    QCOMPARE(russian.caption, QStringLiteral("Пакеты прошивки"));
+    const auto english =
+        vestrane::PackageTexts::read(vestrane::IniFile(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/English.lng")));
+    QCOMPARE(english.save, QStringLiteral("Save as user lists"));
+}
+
+void PackagesDialogTest::onePackageIsSavedUnderTheNameTyped() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    const auto dialog = OpenDialog(fixture);
+    QVERIFY(dialog != nullptr);
+    QTableView* view = dialog->packagesView;
+    QCOMPARE(view->model()->rowCount(), 3);
+    QCOMPARE(view->model()->index(2, 0).data().toString(), QStringLiteral("photos"));
+    QCOMPARE(view->model()->index(2, 1).data().toString(), QStringLiteral("0x20000A14"));
+    QCOMPARE(view->model()->index(2, 2).data().toString(), QStringLiteral("56"));
+    QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Present"));
+    QVERIFY(!view->accessibleName().isEmpty());
+    // The sample's stand-in stubs are named as unreadable.
+    QVERIFY(dialog->findChild<QLabel*>()->text().contains(QStringLiteral("FileBrowser_stub.sis: not a package")));
+
+    SelectRows(view, {2});
+    QVERIFY(dialog->listNameEdit->isEnabled());
+    QCOMPARE(dialog->listNameEdit->text(), QStringLiteral("photos"));
+    dialog->listNameEdit->setText(QStringLiteral("Photos pack"));
+    dialog->saveButton->click();
+    QCOMPARE(fixture.Errors(), QStringList());
+    QCOMPARE(vestrane::LoadListFile(windows.session->program().UserList(QStringLiteral("Photos pack"))).size(), 56);
+    QVERIFY(ItemTexts(windows.userListsWindow->listsWidget).contains(QStringLiteral("Photos pack")));
+}
+
+void PackagesDialogTest::severalPackagesAreSavedUnderTheirOwnNames() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    const auto dialog = OpenDialog(fixture);
+    QVERIFY(dialog != nullptr);
+    SelectRows(dialog->packagesView, {0, 1});
+    QVERIFY(!dialog->listNameEdit->isEnabled());
+    dialog->saveButton->click();
+    QCOMPARE(fixture.Errors(), QStringList());
+    QCOMPARE(ItemTexts(windows.userListsWindow->listsWidget),
+             (QStringList{QStringLiteral("Contacts"), QStringLiteral("musicplayer")}));
+    // The contacts stub's "phonebook.r*" becomes a language list line.
+    QVERIFY(vestrane::LoadListFile(windows.session->program().UserLanguageList(QStringLiteral("Contacts")))
+                .contains(QStringLiteral("\\resource\\apps\\phonebook")));
+}
+
+void PackagesDialogTest::aBadNameIsRefusedAndNothingIsWritten() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    const auto dialog = OpenDialog(fixture);
+    QVERIFY(dialog != nullptr);
+    SelectRows(dialog->packagesView, {2});
+    dialog->listNameEdit->setText(QStringLiteral("a/b"));
+    dialog->saveButton->click();
+    QCOMPARE(fixture.Errors().size(), 1);
+    QVERIFY(fixture.Errors().first().startsWith(QStringLiteral("a/b: ")));
+    QCOMPARE(windows.userListsWindow->listsWidget->count(), 0);
+}
+
+QTEST_MAIN(PackagesDialogTest)
+#include "PackagesDialogTest.moc"
