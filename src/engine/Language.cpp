@@ -168,6 +168,26 @@ QString Read(const IniFile& file, const LanguageRead& row) {
 std::span<const LanguageRead> LanguagePassReads() { return kPassReads; }
 std::span<const LanguageRead> PromptReads() { return kPromptReads; }
 
+// The package window's texts; the object names the PackageTexts member.
+constexpr std::array kPackageReads{
+    Text(u"Packages", u"From a package", u"From a package...", 3, u"fromPackage"),
+    Text(u"Packages", u"Caption", u"Packages of the firmware", 0, u"caption"),
+    Text(u"Packages", u"Name", u"Name", 0, u"name"),
+    Text(u"Packages", u"UID", u"UID", 0, u"uid"),
+    Text(u"Packages", u"Files", u"Files", 0, u"files"),
+    Text(u"Packages", u"Present", u"Present", 0, u"present"),
+    Text(u"Packages", u"Size", u"MB", 0, u"size"),
+    Text(u"Packages", u"List name", u"List name:", 0, u"listName"),
+    Text(u"Packages", u"Save", u"Save as user lists", 0, u"save"),
+    Text(u"Packages", u"Close", u"Close", 0, u"close"),
+    Text(u"Packages", u"Reading", u"Reading the package stubs", 0, u"reading"),
+    Text(u"Packages", u"None", u"The firmware holds no package stubs in \\system\\install.", 0, u"none"),
+    Text(u"Packages", u"Not read", u"Stubs that could not be read:", 0, u"notRead"),
+    Text(u"Packages", u"Saved", u"Saved as user lists:", 0, u"saved"),
+};
+
+std::span<const LanguageRead> PackageReads() { return kPackageReads; }
+
 QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program) {
     QStringList names;
     const QString folder = program.File(QStringLiteral("lang"));

@@ -52,6 +52,9 @@ std::span<const LanguageRead> LanguagePassReads();
 /// label and the folder chooser's title. They keep that language until the
 /// next start.
 std::span<const LanguageRead> PromptReads();
+/// The texts of the package window and its button (section "Packages"),
+/// read when they are shown, not by the pass; `object` names the text.
+std::span<const LanguageRead> PackageReads();
 
 /// The language names of the language folder ("lang" in the program folder):
 /// every entry whose name ends in ".lng" without regard to case and is longer

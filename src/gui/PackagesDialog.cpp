@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/PackagesDialog.h"
 
+#include "engine/Language.h"
 #include "engine/Removal.h"
 #include "engine/UserLists.h"
 #include "gui/EngineRunner.h"
@@ -23,28 +24,32 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vestrane {
 
 PackageTexts PackageTexts::read(const IniFile& file) {
     PackageTexts texts;
-    const QString section = QStringLiteral("Packages");
-    const auto read = [&](QString& text, const char* key) {
-        text = file.ReadString(section, QString::fromLatin1(key), text);
+    const std::pair<QStringView, QString PackageTexts::*> fields[] = {
+        {u"fromPackage", &PackageTexts::fromPackage},
+        {u"caption", &PackageTexts::caption},
+        {u"name", &PackageTexts::name},
+        {u"uid", &PackageTexts::uid},
+        {u"files", &PackageTexts::files},
+        {u"present", &PackageTexts::present},
+        {u"size", &PackageTexts::size},
+        {u"listName", &PackageTexts::listName},
+        {u"save", &PackageTexts::save},
+        {u"close", &PackageTexts::close},
+        {u"reading", &PackageTexts::reading},
+        {u"none", &PackageTexts::none},
+        {u"notRead", &PackageTexts::notRead},
+        {u"saved", &PackageTexts::saved},
     };
-    read(texts.fromPackage, "From a package");
-    read(texts.caption, "Caption");
-    read(texts.name, "Name");
-    read(texts.uid, "UID");
-    read(texts.files, "Files");
-    read(texts.present, "Present");
-    read(texts.size, "Size");
-    read(texts.listName, "List name");
-    read(texts.save, "Save");
-    read(texts.close, "Close");
-    read(texts.reading, "Reading");
-    read(texts.none, "None");
-    read(texts.notRead, "Not read");
-    read(texts.saved, "Saved");
+    for (const LanguageRead& row : PackageReads())
+        for (const auto& [object, member] : fields)
+            if (object == row.object)
+                texts.*member = file.ReadString(row.section.toString(), row.key.toString(), row.defaultText.toString());
     return texts;
 }
 

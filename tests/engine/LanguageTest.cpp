@@ -29,7 +29,7 @@ QString Name(QStringView section, QStringView key) {
 // Every key the program reads, with every default it carries for it.
 QMap<QString, QSet<QString>> TableKeys() {
     QMap<QString, QSet<QString>> keys;
-    for (const auto reads : {LanguagePassReads(), PromptReads()}) {
+    for (const auto reads : {LanguagePassReads(), PromptReads(), PackageReads()}) {
         for (const LanguageRead& row : reads) {
             if (row.target != LanguageTarget::ListState)
                 keys[Name(row.section, row.key)].insert(row.defaultText.toString());
