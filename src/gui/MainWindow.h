@@ -141,6 +141,8 @@ private:
     /// The boxes for archives that failed or were missing, then "Done", or
     /// after a stop what was finished before it.
     void reportArchives(const ArchiveRunResult& result);
+    /// What Backup and Return run with: the archiver the settings name, and the vestrane-rar beside us that reads back.
+    ArchiveSetup archiveSetup() const;
     /// Closing: deletes "temp" in the program folder and ends the program.
     void closeProgram();
 

@@ -134,13 +134,17 @@ void MainWindow::deleteListed() {
     });
 }
 
+ArchiveSetup MainWindow::archiveSetup() const {
+    return ArchiveSetup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
+                        m_session.executables() + QStringLiteral("/vestrane-rar")};
+}
+
 void MainWindow::backUp() {
     Guarded(this, [&] {
         if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
-        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
-                                 m_session.executables() + QStringLiteral("/vestrane-rar")};
+        const ArchiveSetup setup = archiveSetup();
         const ArchiveRunResult result =
             m_session.runner().Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 // Another program on the same folder must not work in "temp"
@@ -158,8 +162,7 @@ void MainWindow::restoreBackup() {
         if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
-        const ArchiveSetup setup{m_session.program(), ArchiverPath(m_session.program(), m_session.executables()), true,
-                                 m_session.executables() + QStringLiteral("/vestrane-rar")};
+        const ArchiveSetup setup = archiveSetup();
         const ArchiveRunResult result =
             m_session.runner().Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 const ProgramFolderLock lock(setup.program);
