@@ -14,6 +14,10 @@
 #include "gui/WindowSettings.h"
 
 #include <QComboBox>
+#include <QRect>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace vestrane {
 namespace {
@@ -61,6 +65,16 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
 
 Windows::~Windows() = default;
 
+void CentreOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    const QSize size = window.frameGeometry().size();
+    // A window larger than the screen keeps its top-left corner on it.
+    window.move(std::max(available.left(), available.left() + (available.width() - size.width()) / 2),
+                std::max(available.top(), available.top() + (available.height() - size.height()) / 2));
+}
+
 void Windows::start(const QStringList& arguments) {
     MainWindow* main = mainWindow.get();
     Guarded(main, [&] {
@@ -75,6 +89,9 @@ void Windows::start(const QStringList& arguments) {
             firmwareFolderDialog->exec();
         }
     });
+    // No position is stored, so the first show centres the window; the
+    // height is the design height and the width the stored one by now.
+    CentreOnScreen(*main);
     main->show();
 }
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace vestrane {
 
 class MainWindow;
@@ -16,6 +18,10 @@ class DonationWindow;
 class CreateListDialog;
 class DeletionListWindow;
 class Session;
+
+/// Moves `window` so that it stands in the middle of the free area of the
+/// screen it is on (the primary screen before its first show).
+void CentreOnScreen(QWidget& window);
 
 /// The session and the six windows of the program, one each, created in the
 /// start-up order (main window, firmware folder prompt, My applications,

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void promptConfirmRefusesEmptyAndHandsThePathOver();
     void browseSetsThePathAndRunsDetectionEvenWhenCancelled();
     void selectAllTicksAndUnticksExactlyTheApplications();
+    void mainWindowOpensCentredOnItsScreen_data();
+    void mainWindowOpensCentredOnItsScreen();
     void toolWindowsArePlacedAgainstTheMainWindow();
     void viewerShowsAVeryLongListThroughAModel();
     void myApplicationsKeepsTicksWhenListsAreAdded();
@@ -195,6 +198,32 @@ void WindowsTest::selectAllTicksAndUnticksExactlyTheApplications() {
     QVERIFY(fixture.TickedBoxes().empty());  // also those detection had ticked
     QVERIFY(!windows.mainWindow->removeEmptyFoldersCheckBox->isChecked());
     QCOMPARE(windows.userListsWindow->tickedLists(), QStringList{QStringLiteral("Alpha")});
+}
+
+void WindowsTest::mainWindowOpensCentredOnItsScreen_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrower than the screen") << 500;
+    QTest::newRow("wider than the screen") << 5000;
+}
+
+void WindowsTest::mainWindowOpensCentredOnItsScreen() {
+    QFETCH(int, width);
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/config.ini"),
+                       QStringLiteral("[KVL-config]\r\nWidth=%1\r\n").arg(width).toUtf8());
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    const MainWindow& main = *windows.mainWindow;
+    const QRect screen = main.screen()->availableGeometry();
+    const QRect frame = main.frameGeometry();
+    // Without a window manager nothing else moves it from 0,0.
+    if (frame.width() <= screen.width()) {
+        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+    } else {
+        QCOMPARE(frame.left(), screen.left());
+    }
+    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    QVERIFY(frame.topLeft() != QPoint(0, 0));
 }
 
 void WindowsTest::toolWindowsArePlacedAgainstTheMainWindow() {
