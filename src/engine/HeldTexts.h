@@ -25,6 +25,7 @@ struct HeldTexts {
     QString willBeFreed = QStringLiteral("Will be freed:");                   // Lbl/Will be freed (second read)
     QString willBeRemoved = QStringLiteral("Will be removed:");               // Lbl/Will be removed (second read)
     QString files = QStringLiteral("files");                                  // Msg/Files
+    QString decimalPoint = QStringLiteral(".");                               // Msg/Decimal_point
     QString listReady = QStringLiteral("ready");                              // Lbl/ready
     QString listEmptyWord = QStringLiteral("empty");                          // Lbl/empty
     QString notDeleted = QStringLiteral("Some files could not be deleted:");  // Msg/Msg_Not_deleted

@@ -119,6 +119,8 @@ constexpr std::array kPassReads{
     Held(u"Lbl", u"Will be freed", u"Will be freed:", &HeldTexts::willBeFreed),
     Held(u"Lbl", u"Will be removed", u"Will be removed:", &HeldTexts::willBeRemoved),
     Held(u"Msg", u"Files", u"files", &HeldTexts::files),
+    // The number format of the applications' size hints.
+    Held(u"Msg", u"Decimal_point", u".", &HeldTexts::decimalPoint),
     Held(u"Msg", u"Msg_Not_deleted", u"Some files could not be deleted:", &HeldTexts::notDeleted),
     Held(u"Msg", u"Msg_Archiver_failed", u"The archiver failed:", &HeldTexts::archiverFailed),
     Held(u"Msg", u"Msg_Not_read", u"Some places of the firmware could not be read; what lies there was left out:",

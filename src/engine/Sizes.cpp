@@ -81,9 +81,9 @@ ApplicationSizes MeasureApplications(const ProgramFolder& program, FirmwareLooku
     return result;
 }
 
-QString SizeHint(const HeldTexts& texts, const Estimate& size, const QString& decimalPoint) {
-    return FormatMegabytes(size.bytes, decimalPoint) + QStringLiteral(" MB, ") + QString::number(size.files) + u' ' +
-           texts.files;
+QString SizeHint(const HeldTexts& texts, const Estimate& size) {
+    return FormatMegabytes(size.bytes, texts.decimalPoint) + QStringLiteral(" MB, ") + QString::number(size.files) +
+           u' ' + texts.files;
 }
 
 }  // namespace vestrane

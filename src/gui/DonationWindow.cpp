@@ -8,7 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vestrane {
 
@@ -47,7 +51,8 @@ DonationWindow::DonationWindow() : QDialog(nullptr) {
     Look::SetDesignFont(appealText, 12, true);
     Look::SetTextColour(appealText, Look::kNavy);
     appealText->setFixedWidth(appealText->fontMetrics().averageCharWidth() * 30);
-    appealText->setMinimumHeight(appealText->fontMetrics().lineSpacing() * 7);
+    // The memo is as tall as its text in every language, no taller.
+    connect(appealText->document(), &QTextDocument::contentsChanged, this, &DonationWindow::fitAppealHeight);
 
     webMoneyLabel = new QLabel(this);
     webMoneyLabel->setObjectName(QStringLiteral("webMoneyLabel"));
@@ -62,7 +67,7 @@ DonationWindow::DonationWindow() : QDialog(nullptr) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 7, 6, 8);
     layout->setSpacing(5);
-    layout->addWidget(appealText, 1);
+    layout->addWidget(appealText);
     layout->addWidget(webMoneyLabel);
     QLineEdit** boxes[] = {&webMoneyEdit1, &webMoneyEdit2, &webMoneyEdit3, &webMoneyEdit4, &yandexEdit};
     for (int i = 0; i < 5; ++i) {
@@ -87,6 +92,20 @@ void DonationWindow::setDesignTexts() {
                        "пожертвовать любую денежную сумму на эти счета: "));
     webMoneyLabel->setText(QStringLiteral("Web Money"));
     yandexLabel->setText(QStringLiteral("Yandex"));
+}
+
+void DonationWindow::fitAppealHeight() {
+    // Laid out as the memo lays it out: its font, margin and text width.
+    QTextDocument measure;
+    measure.setDefaultFont(appealText->font());
+    measure.setDocumentMargin(appealText->document()->documentMargin());
+    measure.setPlainText(appealText->toPlainText());
+    const int frame = appealText->frameWidth() * 2;
+    measure.setTextWidth(appealText->width() - frame);
+    const int lineSpacing = appealText->fontMetrics().lineSpacing();
+    // A text longer than this scrolls rather than stretch the fixed window.
+    const int most = kMostAppealLines * lineSpacing;
+    appealText->setFixedHeight(std::min(static_cast<int>(std::ceil(measure.size().height())), most) + frame);
 }
 
 void DonationWindow::fillAccounts() {

@@ -37,8 +37,13 @@ public:
     QLabel* yandexLabel;
     QLineEdit* yandexEdit;
 
+    /// The most lines the memo shows before its text scrolls.
+    static constexpr int kMostAppealLines = 12;
+
 private:
     void setDesignTexts();
+    /// Sets the memo's height to what its text needs at its fixed width.
+    void fitAppealHeight();
 };
 
 }  // namespace vestrane

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -436,14 +435,20 @@ void MainWindow::stopSizeHints() {
     ++m_sizesGeneration;
     for (SizeWorker& worker : m_sizeWorkers) worker.cancel->store(true);
     std::erase_if(m_sizeWorkers, [](const SizeWorker& worker) { return worker.thread->isFinished(); });
+    m_shownSizes.reset();
     for (const CatalogueEntry& entry : Catalogue())
         if (QCheckBox* box = applicationBox(entry.box)) box->setToolTip(entry.hint.toString());
 }
 
 void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes) {
     if (generation != m_sizesGeneration) return;  // measured for an earlier detection
-    const QString decimalPoint = QLocale().decimalPoint();
-    for (const ApplicationSize& application : sizes.applications) {
+    m_shownSizes = std::make_unique<ApplicationSizes>(sizes);
+    writeSizeHints();
+}
+
+void MainWindow::writeSizeHints() {
+    if (!m_shownSizes) return;
+    for (const ApplicationSize& application : m_shownSizes->applications) {
         if (application.userList) continue;
         for (const CatalogueEntry& entry : Catalogue()) {
             if (entry.IsCombined() || entry.base != application.name) continue;
@@ -451,7 +456,7 @@ void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes
             if (box == nullptr) continue;
             QString hint = entry.hint.toString();
             if (!hint.isEmpty()) hint += u'\n';
-            box->setToolTip(hint + SizeHint(m_session.texts, application.size, decimalPoint));
+            box->setToolTip(hint + SizeHint(m_session.texts, application.size));
         }
     }
 }

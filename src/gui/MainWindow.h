@@ -117,6 +117,10 @@ public:
     QPushButton* showListButton;
     QPushButton* donateButton;
 
+    /// The language pass's part for the size hints: they are ours, not the
+    /// language table's, so the pass hands them the new held texts here.
+    void retranslateSizeHints() { writeSizeHints(); }
+
 Q_SIGNALS:
     // The buttons that open the other windows: whoever owns those shows them.
     void userListsRequested();
@@ -154,6 +158,8 @@ private:
     /// The same, and no later command measures again: the folder changed.
     void forgetSizeHints();
     void showSizeHints(quint64 generation, const ApplicationSizes& sizes);
+    /// Writes the measured sizes into the boxes' hints in the held texts.
+    void writeSizeHints();
 
     struct SizeWorker {
         std::unique_ptr<QThread> thread;
@@ -162,6 +168,7 @@ private:
     std::vector<SizeWorker> m_sizeWorkers;
     std::vector<int> m_measuredBoxes;  ///< what detection found present, measured again after Delete and Return
     quint64 m_sizesGeneration = 0;
+    std::unique_ptr<ApplicationSizes> m_shownSizes;  ///< what the hints show now, written again on a language change
 
     /// The opening of the commands that need a firmware folder: without one
     /// the refusal is shown and true returned.

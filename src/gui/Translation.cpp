@@ -8,6 +8,7 @@
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
+#include "gui/QtTranslations.h"
 #include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "gui/Windows.h"
@@ -87,6 +88,9 @@ void PreparePrompt(Windows& windows) {
 }
 
 void ApplyLanguage(Windows& windows) {
+    // Qt's own texts (standard buttons, the folder chooser) follow the file's language.
+    const QComboBox* box = windows.mainWindow->languageComboBox;
+    LoadQtTranslations(box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString());
     QWidget* const byNumber[] = {nullptr,
                                  windows.mainWindow.get(),
                                  windows.firmwareFolderDialog.get(),
@@ -118,6 +122,7 @@ void ApplyLanguage(Windows& windows) {
             case LanguageTarget::ChooserTitle: break;
         }
     });
+    windows.mainWindow->retranslateSizeHints();
     // The deletion list is announced by its window's caption.
     if (windows.deletionListWindow)
         windows.deletionListWindow->listView->setAccessibleName(windows.deletionListWindow->windowTitle());

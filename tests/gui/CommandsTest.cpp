@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void cancelledBackupKeepsFinishedArchivesOnly();
     void anotherProgramInTheFolderIsWaitedForNotWorkedBeside();
     void detectionPutsEachPresentApplicationsSizeInItsHint();
+    void sizeHintsFollowTheLanguage();
     void createAddsAUserListThatAddTakes();
     void createRefusesMissingOrBadNames_data();
     void createRefusesMissingOrBadNames();
@@ -451,6 +453,30 @@ void CommandsTest::detectionPutsEachPresentApplicationsSizeInItsHint() {
     QCOMPARE(voice->toolTip(), voiceHint);
     QTest::qWait(100);  // a late result of the first measurement changes nothing
     QVERIFY(calculator->toolTip().isEmpty());
+}
+
+void CommandsTest::sizeHintsFollowTheLanguage() {
+    GuiFixture fixture;
+    for (const char* language : {"English", "Russian"}) {
+        const QString name = QString::fromLatin1(language) + QStringLiteral(".lng");
+        fixture.tree.Write(QStringLiteral("program/lang/") + name,
+                           vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/") + name));
+    }
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    QCheckBox* calculator = main.applicationBox(34);
+    QTRY_VERIFY(calculator->toolTip().contains(QStringLiteral(" MB, ")));
+    const QString english = calculator->toolTip();
+    QVERIFY2(english.endsWith(QStringLiteral(" files")) && english.contains(u'.'), qPrintable(english));
+
+    // Word and decimal point both come from the language file, both ways.
+    main.languageComboBox->setCurrentIndex(1);
+    QString russian = english;
+    russian.replace(u'.', u',').replace(QStringLiteral(" files"), QStringLiteral(" файлов"));
+    QCOMPARE(calculator->toolTip(), russian);
+    main.languageComboBox->setCurrentIndex(0);
+    QCOMPARE(calculator->toolTip(), english);
 }
 
 void CommandsTest::createAddsAUserListThatAddTakes() {

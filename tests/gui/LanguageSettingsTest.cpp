@@ -8,6 +8,7 @@
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/QtTranslations.h"
 #include "gui/Session.h"
 #include "gui/Translation.h"
 #include "gui/UserListsWindow.h"
@@ -17,11 +18,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -62,6 +66,10 @@ private Q_SLOTS:
     void storedValuesAreAppliedOrTakeTheirDefault_data();
     void storedValuesAreAppliedOrTakeTheirDefault();
     void unwritableSettingsAreReportedAndTheCloseGoesOn();
+    void languageOfAFileName_data();
+    void languageOfAFileName();
+    void qtOwnTextsFollowTheChosenLanguage();
+    void donationMemoIsAsTallAsItsText();
 };
 
 void LanguageSettingsTest::everyTableRowFindsItsControl() {
@@ -358,6 +366,112 @@ void LanguageSettingsTest::unwritableSettingsAreReportedAndTheCloseGoesOn() {
     QCOMPARE(GuiFixture::Errors(), QStringList{QStringLiteral("Unable to write to ") + path});
     QVERIFY(!fixture.tree.Exists(QStringLiteral("program/temp")));
     QVERIFY(!windows.mainWindow->isVisible());
+}
+
+void LanguageSettingsTest::languageOfAFileName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::newRow("English name") << QStringLiteral("Russian") << QLocale::Russian;
+    QTest::newRow("other case") << QStringLiteral("rUSSIAN") << QLocale::Russian;
+    QTest::newRow("own name") << QStringLiteral("Русский") << QLocale::Russian;
+    QTest::newRow("own name, Finnish") << QStringLiteral("suomi") << QLocale::Finnish;
+    QTest::newRow("code") << QStringLiteral("de") << QLocale::German;
+    QTest::newRow("code with country") << QStringLiteral("pt_BR") << QLocale::Portuguese;
+    QTest::newRow("English") << QStringLiteral("English") << QLocale::English;
+    QTest::newRow("with a version") << QStringLiteral("Suomi.2011") << QLocale::C;
+    QTest::newRow("not a language") << QStringLiteral("Klingon2") << QLocale::C;
+    QTest::newRow("unknown code") << QStringLiteral("qq") << QLocale::C;
+    QTest::newRow("none chosen") << QString() << QLocale::C;
+}
+
+void LanguageSettingsTest::languageOfAFileName() {
+    QFETCH(QString, name);
+    QFETCH(QLocale::Language, language);
+    QCOMPARE(vestrane::LanguageOfName(name), language);
+}
+
+namespace {
+
+QString StandardCancelText() {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Cancel);
+    return box.button(QMessageBox::Cancel)->text();
+}
+
+/// The label of the folder chooser's name field, as the chooser builds it.
+QString FolderChooserFieldLabel() {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    return label != nullptr ? label->text() : QString();
+}
+
+}  // namespace
+
+void LanguageSettingsTest::qtOwnTextsFollowTheChosenLanguage() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/lang/English.lng"), Shipped("English"));
+    fixture.tree.Write(QStringLiteral("program/lang/Russian.lng"), Shipped("Russian"));
+    fixture.tree.Write(QStringLiteral("program/lang/Klingon.lng"), Shipped("Russian"));
+    fixture.tree.Write(QStringLiteral("program/config.ini"), "[KVL-config]\r\nLang=2\r\n");  // sorted: Russian third
+    Windows& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    QComboBox* box = windows.mainWindow->languageComboBox;
+    const auto choose = [&](const QString& name) {
+        box->setCurrentIndex(box->findText(name));
+        QCOMPARE(box->currentText(), name);
+    };
+    // Started in Russian: Qt's texts are Russian from the first show.
+    QCOMPARE(box->currentText(), QStringLiteral("Russian"));
+    QCOMPARE(StandardCancelText(), QStringLiteral("Отмена"));
+    QCOMPARE(FolderChooserFieldLabel(), QStringLiteral("Каталог:"));
+
+    choose(QStringLiteral("English"));
+    QCOMPARE(StandardCancelText(), QStringLiteral("Cancel"));
+    QCOMPARE(FolderChooserFieldLabel(), QStringLiteral("Directory:"));
+
+    choose(QStringLiteral("Russian"));
+    QCOMPARE(StandardCancelText(), QStringLiteral("Отмена"));
+    // A language Qt has no translations for: Qt's English, even with Russian texts inside.
+    choose(QStringLiteral("Klingon"));
+    QCOMPARE(StandardCancelText(), QStringLiteral("Cancel"));
+}
+
+void LanguageSettingsTest::donationMemoIsAsTallAsItsText() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/lang/English.lng"), Shipped("English"));
+    fixture.tree.Write(QStringLiteral("program/lang/Russian.lng"), Shipped("Russian"));
+    fixture.tree.Write(
+        QStringLiteral("program/lang/Long.lng"),
+        QStringLiteral("[Donate]\r\nIf you liked=%1\r\n").arg(QStringLiteral("A long appeal. ").repeated(60)).toUtf8());
+    Windows& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    vestrane::DonationWindow& donation = *windows.donationWindow;
+    QPlainTextEdit* memo = donation.appealText;
+    const int line = memo->fontMetrics().lineSpacing();
+    donation.show();
+    for (const QString& language : {QStringLiteral("English"), QStringLiteral("Russian"), QStringLiteral("Long")}) {
+        QComboBox* box = windows.mainWindow->languageComboBox;
+        box->setCurrentIndex(box->findText(language));
+        QVERIFY(memo->toPlainText().size() > 20);
+        QCoreApplication::processEvents();
+        memo->moveCursor(QTextCursor::End);
+        memo->ensureCursorVisible();
+        const int spare = memo->viewport()->height() - memo->cursorRect().bottom();
+        if (language == QStringLiteral("Long")) {
+            // Too long for the fixed window: it scrolls within its most lines.
+            QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+            QVERIFY(memo->height() <= vestrane::DonationWindow::kMostAppealLines * line + 2 * memo->frameWidth() + 8);
+        } else {
+            // The whole text shows, with no more than a line's room under it.
+            QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+            QVERIFY2(spare >= 0 && spare < line,
+                     qPrintable(QStringLiteral("%1: %2 px spare").arg(language).arg(spare)));
+        }
+        QCOMPARE(donation.size(), donation.sizeHint());
+    }
 }
 
 QTEST_MAIN(LanguageSettingsTest)
