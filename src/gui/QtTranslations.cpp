@@ -26,7 +26,8 @@ QLocale::Language LanguageOfName(const QString& languageName) {
     // so only a code that reads back as itself counts.
     const QLocale coded(name);
     if (coded.language() != QLocale::C &&
-        name.section(QLatin1Char('_'), 0, 0).compare(QLocale::languageToCode(coded.language()), Qt::CaseInsensitive) == 0)
+        name.section(QLatin1Char('_'), 0, 0).compare(QLocale::languageToCode(coded.language()), Qt::CaseInsensitive) ==
+            0)
         return coded.language();
     return QLocale::C;
 }

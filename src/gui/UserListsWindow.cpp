@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vestrane {
 
@@ -43,6 +46,20 @@ UserListsWindow::UserListsWindow(Session& session, QWidget* mainWindow)
     connect(&m_session, &Session::userListsChanged, this, [this] { Guarded(this, [this] { loadUserLists(); }); });
     setDesignTexts();
     resize(300, 283);
+    fitColumns();
+}
+
+void UserListsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void UserListsWindow::fitColumns() {
+    // A further column is a whole list width to the right, so a long name
+    // is never cut by its neighbour and one column shows at a time.
+    const int width = std::max(1, listsWidget->width() - 2 * listsWidget->frameWidth());
+    const int height = std::max(listsWidget->sizeHintForRow(0), listsWidget->fontMetrics().height());
+    if (listsWidget->gridSize() != QSize(width, height)) listsWidget->setGridSize(QSize(width, height));
 }
 
 void UserListsWindow::setDesignTexts() {
@@ -61,6 +78,7 @@ void UserListsWindow::loadUserLists() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    fitColumns();
 }
 
 QStringList UserListsWindow::tickedLists() const {

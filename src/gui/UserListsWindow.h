@@ -40,8 +40,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Makes every column of the list as wide as the list itself.
+    void fitColumns();
     void setDesignTexts();
     void fromPackage();
 

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void toolWindowsArePlacedAgainstTheMainWindow();
     void viewerShowsAVeryLongListThroughAModel();
     void myApplicationsKeepsTicksWhenListsAreAdded();
+    void myApplicationsColumnsAreAsWideAsTheList();
     void listCreationBrowseFillsTheFolderField();
     void donationBoxesHoldTheDecodedAccounts();
     void decodeBase64Text_data();
@@ -301,6 +303,32 @@ void WindowsTest::myApplicationsKeepsTicksWhenListsAreAdded() {
                                            QStringLiteral("Gamma")}));
     QCOMPARE(windows.userListsWindow->tickedLists(), QStringList{QStringLiteral("Alpha")});
     QCOMPARE(windows.mainWindow->currentSelection().userLists, QStringList{QStringLiteral("Alpha")});
+}
+
+void WindowsTest::myApplicationsColumnsAreAsWideAsTheList() {
+    GuiFixture fixture;
+    for (int i = 0; i < 60; ++i)
+        fixture.tree.Write(QStringLiteral("program/MyApp/List %1.txt").arg(i, 2, 10, QLatin1Char('0')), "\\a.txt\r\n");
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    windows.mainWindow->userListsButton->click();
+    QListWidget* list = windows.userListsWindow->listsWidget;
+    QCoreApplication::processEvents();
+    for (const int width : {300, 420}) {
+        windows.userListsWindow->resize(width, 283);
+        QCoreApplication::processEvents();
+        const int column = list->viewport()->width();
+        // Every item starts a whole number of list widths to the right; more than one column is used.
+        std::set<int> lefts;
+        for (int i = 0; i < list->count(); ++i) {
+            const int left = list->visualItemRect(list->item(i)).left();
+            QVERIFY2(left % column == 0,
+                     qPrintable(QStringLiteral("item %1 at %2, column %3").arg(i).arg(left).arg(column)));
+            lefts.insert(left);
+        }
+        QVERIFY(lefts.size() > 1);
+        QVERIFY(list->horizontalScrollBar()->maximum() > 0);
+    }
 }
 
 void WindowsTest::listCreationBrowseFillsTheFolderField() {
