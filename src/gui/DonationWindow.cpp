@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,7 +49,6 @@ DonationWindow::DonationWindow() : QDialog(nullptr) {
     appealText->setReadOnly(true);
     appealText->setFrameShape(QFrame::Box);
     appealText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    appealText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Look::SetDesignFont(appealText, 12, true);
     Look::SetTextColour(appealText, Look::kNavy);
     appealText->setFixedWidth(appealText->fontMetrics().averageCharWidth() * 30);
@@ -95,17 +96,34 @@ void DonationWindow::setDesignTexts() {
 }
 
 void DonationWindow::fitAppealHeight() {
-    // Laid out as the memo lays it out: its font, margin and text width.
-    QTextDocument measure;
-    measure.setDefaultFont(appealText->font());
-    measure.setDocumentMargin(appealText->document()->documentMargin());
-    measure.setPlainText(appealText->toPlainText());
+    // Laid out line by line as the memo lays out plain text: its font and
+    // wrapping, within its width less the frame and the document's margins.
+    const QTextDocument* document = appealText->document();
+    const qreal margin = document->documentMargin();
     const int frame = appealText->frameWidth() * 2;
-    measure.setTextWidth(appealText->width() - frame);
-    const int lineSpacing = appealText->fontMetrics().lineSpacing();
-    // A text longer than this scrolls rather than stretch the fixed window.
-    const int most = kMostAppealLines * lineSpacing;
-    appealText->setFixedHeight(std::min(static_cast<int>(std::ceil(measure.size().height())), most) + frame);
+    const qreal lineWidth = appealText->width() - frame - 2 * margin;
+    qreal textHeight = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), appealText->font());
+        layout.setTextOption(document->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(lineWidth);
+            textHeight += line.height();
+        }
+        layout.endLayout();
+    }
+    // A margin above and below, and the pixel the memo keeps before it
+    // scrolls; a text longer than the most lines scrolls rather than
+    // stretch the fixed window.
+    const int most = kMostAppealLines * appealText->fontMetrics().lineSpacing();
+    const int needed = static_cast<int>(std::ceil(textHeight + 2 * margin)) + 1;
+    // A text that fits never gets a scroll bar: one left over from the
+    // previous text would narrow the lines and wrap them into one more.
+    const bool fits = needed <= most;
+    appealText->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    appealText->setFixedHeight(std::min(needed, most) + frame);
 }
 
 void DonationWindow::fillAccounts() {

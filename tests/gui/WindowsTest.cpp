@@ -10,6 +10,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
 #include "gui/UserListsWindow.h"
+#include "gui/Windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,7 +66,8 @@ private Q_SLOTS:
     void promptConfirmRefusesEmptyAndHandsThePathOver();
     void browseSetsThePathAndRunsDetectionEvenWhenCancelled();
     void selectAllTicksAndUnticksExactlyTheApplications();
-    void mainWindowOpensCentredOnItsScreen_data();
+    void centringKeepsTheWindowOnItsScreen_data();
+    void centringKeepsTheWindowOnItsScreen();
     void mainWindowOpensCentredOnItsScreen();
     void toolWindowsArePlacedAgainstTheMainWindow();
     void viewerShowsAVeryLongListThroughAModel();
@@ -202,29 +204,50 @@ void WindowsTest::selectAllTicksAndUnticksExactlyTheApplications() {
     QCOMPARE(windows.userListsWindow->tickedLists(), QStringList{QStringLiteral("Alpha")});
 }
 
-void WindowsTest::mainWindowOpensCentredOnItsScreen_data() {
-    QTest::addColumn<int>("width");
-    QTest::newRow("narrower than the screen") << 500;
-    QTest::newRow("wider than the screen") << 5000;
+void WindowsTest::centringKeepsTheWindowOnItsScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("smaller than the screen") << QSize(300, 200);
+    QTest::newRow("wider than the screen") << QSize(5000, 200);
+    QTest::newRow("taller than the screen") << QSize(300, 5000);
+}
+
+void WindowsTest::centringKeepsTheWindowOnItsScreen() {
+    QFETCH(QSize, size);
+    QWidget window;
+    window.resize(size);
+    vestrane::CentreOnScreen(window);
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    // Centred along each side that fits; a side that does not starts at the screen's edge.
+    if (size.width() <= screen.width())
+        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+    else
+        QCOMPARE(frame.left(), screen.left());
+    if (size.height() <= screen.height())
+        QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    else
+        QCOMPARE(frame.top(), screen.top());
 }
 
 void WindowsTest::mainWindowOpensCentredOnItsScreen() {
-    QFETCH(int, width);
     GuiFixture fixture;
-    fixture.tree.Write(QStringLiteral("program/config.ini"),
-                       QStringLiteral("[KVL-config]\r\nWidth=%1\r\n").arg(width).toUtf8());
     auto& windows = fixture.Create();
     windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
     const MainWindow& main = *windows.mainWindow;
     const QRect screen = main.screen()->availableGeometry();
     const QRect frame = main.frameGeometry();
-    // Without a window manager nothing else moves it from 0,0.
-    if (frame.width() <= screen.width()) {
-        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
-    } else {
+    // Without a window manager nothing else moves it from 0,0. The frame's
+    // margins are known only from the first show, after the window was
+    // placed: the centre may be off by half of them.
+    const int slack = (frame.height() - main.height()) / 2 + 1;
+    QVERIFY2(
+        qAbs(frame.center().y() - screen.center().y()) <= slack,
+        qPrintable(
+            QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    if (frame.width() <= screen.width())
+        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= slack);
+    else
         QCOMPARE(frame.left(), screen.left());
-    }
-    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
     QVERIFY(frame.topLeft() != QPoint(0, 0));
 }
 
