@@ -384,6 +384,7 @@ TEST(ExtractArchive, RefusesEntriesThatWouldLandOrPointOutsideAndExtractsTheRest
         // Links already on disk below the destination, pointing out of it.
         fs::create_directory_symlink(outside, destination / "pre");
         fs::create_symlink(outside / "target.txt", destination / "prefile");
+        fs::create_symlink(outside / "absent.txt", destination / "dangling");
 
         // Absolute names and the link a file is written through point into
         // "outside", a folder of the test, not into the system, so that a
@@ -414,15 +415,21 @@ TEST(ExtractArchive, RefusesEntriesThatWouldLandOrPointOutsideAndExtractsTheRest
             {"dots", EntryKind::Symlink, "dir/../../outside"},
             {"pre/through.txt", EntryKind::File, "x"},
             {"prefile", EntryKind::File, "replaced"},
+            {"dangling", EntryKind::File, "replaced"},
             {"dir/ok.txt", EntryKind::File, "ok"},
             {"inlink", EntryKind::Symlink, "good.txt"},
             {"dir/uplink", EntryKind::Symlink, "../good.txt"},
         };
         Tree expected = {
-            {"good.txt", "file:good"},          {"esc", "dir"},
-            {"esc/owned.txt", "file:owned"},    {"pre", "link:" + outside.string()},
-            {"prefile", "file:replaced"},       {"dir", "dir"},
-            {"dir/ok.txt", "file:ok"},          {"inlink", "link:good.txt"},
+            {"good.txt", "file:good"},
+            {"esc", "dir"},
+            {"esc/owned.txt", "file:owned"},
+            {"pre", "link:" + outside.string()},
+            {"prefile", "file:replaced"},
+            {"dangling", "file:replaced"},
+            {"dir", "dir"},
+            {"dir/ok.txt", "file:ok"},
+            {"inlink", "link:good.txt"},
             {"dir/uplink", "link:../good.txt"},
         };
         std::vector<std::string> refusedNames = refused;

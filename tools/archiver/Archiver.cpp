@@ -452,16 +452,14 @@ private:
     sigset_t previous_;
 };
 
-// Forgets the noted unfinished file when it goes out of scope.
+// Forgets the noted unfinished file when it goes out of scope. Clearing
+// the flag is one store the handler sees whole, so no signal is held back.
 class UnfinishedNote {
 public:
     UnfinishedNote() = default;
     UnfinishedNote(const UnfinishedNote&) = delete;
     UnfinishedNote& operator=(const UnfinishedNote&) = delete;
-    ~UnfinishedNote() {
-        const StopHeldBack held;
-        NoteUnfinished({});
-    }
+    ~UnfinishedNote() { NoteUnfinished({}); }
 };
 
 // The new archive is built beside the old one, so that the final rename
@@ -589,6 +587,19 @@ private:
 
     // Walks down from the extraction folder one component at a time without
     // following links, so no entry is ever written through a link on disk.
+    // The folder of the first `count` parts, kept open for the entries after
+    // it: an archive lists a folder's files one after another, and walking
+    // down again for each costs three calls a file.
+    int CachedFolder(const std::vector<std::string>& parts, size_t count, std::string& error) {
+        if (cachedFolder_.Valid() && cachedParts_.size() == count &&
+            std::equal(cachedParts_.begin(), cachedParts_.end(), parts.begin()))
+            return cachedFolder_.Get();
+        cachedFolder_.Reset();
+        cachedFolder_ = OpenFolder(parts, count, true, error);
+        cachedParts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+        return cachedFolder_.Get();
+    }
+
     UniqueFd OpenFolder(const std::vector<std::string>& parts, size_t count, bool create, std::string& error) const {
         UniqueFd current(::fcntl(root_.Get(), F_DUPFD_CLOEXEC, 0));
         for (size_t i = 0; i < count && current.Valid(); ++i) {
@@ -639,11 +650,13 @@ private:
 
     // Puts the temporary object `temp` in place of `leaf`: a rename replaces a
     // file or link there (never what a link points to) in one step.
-    Outcome Replace(int folder, const std::string& temp, const std::string& leaf, const std::string& name) {
+    Outcome Replace(int folder, const std::string& temp, const std::string& leaf, const std::string& name,
+                    bool sameFileMayRemain = false) {
         const bool renamed = ::renameat(folder, temp.c_str(), folder, leaf.c_str()) == 0;
         const int error = errno;
-        // rename() leaves both names when they are already links to one file.
-        ::unlinkat(folder, temp.c_str(), 0);
+        // rename() leaves both names when they are already links to one file,
+        // which only a hard link made under the temporary name can be.
+        if (!renamed || sameFileMayRemain) ::unlinkat(folder, temp.c_str(), 0);
         if (renamed) return Outcome::Done;
         if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
             return Failed(name, "a folder of that name is in the way");
@@ -666,23 +679,33 @@ private:
     Outcome File(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry,
                  EntryData& data) {
         std::string error;
-        const UniqueFd folder = OpenFolder(parts, parts.size() - 1, true, error);
-        if (!folder.Valid()) return Failed(name, error);
+        const int folder = CachedFolder(parts, parts.size() - 1, error);
+        if (folder < 0) return Failed(name, error);
         mode_t mode = archive_entry_perm(entry) & 0777;
         if (mode == 0) mode = 0644;
+        const std::string& leaf = parts.back();
         std::string temp;
         UniqueFd out;
+        bool inPlace = false;
         {
             // A stop or a stall from here on removes the half-written file.
             const StopHeldBack held;
-            CreateUnderTempName(temp, [&](const char* candidate) {
-                out.Reset(
-                    ::openat(folder.Get(), candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-                return out.Valid();
-            });
-            if (out.Valid()) NoteUnfinished(temp, folder.Get());
+            constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+            // A name that is free is written in place: O_EXCL creates a new
+            // file and never opens what is there, a link included. What is
+            // there already is replaced through a temporary name.
+            out.Reset(::openat(folder, leaf.c_str(), kCreate, mode));
+            inPlace = out.Valid();
+            if (inPlace) {
+                temp = leaf;
+            } else if (errno == EEXIST) {
+                CreateUnderTempName(temp, [&](const char* candidate) {
+                    out.Reset(::openat(folder, candidate, kCreate, mode));
+                    return out.Valid();
+                });
+            }
+            if (out.Valid()) NoteUnfinished(temp, folder);
         }
-        // Forgotten before `folder` closes, since the note names its descriptor.
         const UnfinishedNote note;
         if (!out.Valid()) return Failed(name, "cannot create a file (" + ErrnoText(errno) + ")");
 
@@ -693,7 +716,7 @@ private:
             return false;
         });
         if (end != EntryData::End::Whole) {
-            ::unlinkat(folder.Get(), temp.c_str(), 0);
+            ::unlinkat(folder, temp.c_str(), 0);
             // The reading side has said what went wrong with the archive.
             if (end == EntryData::End::Stop) return Outcome::Stop;
             if (end == EntryData::End::Damaged) return Outcome::Refused;
@@ -710,10 +733,11 @@ private:
             ::futimens(out.Get(), times.data());
         }
         if (const int closeError = out.Close(); closeError != 0) {
-            ::unlinkat(folder.Get(), temp.c_str(), 0);
+            ::unlinkat(folder, temp.c_str(), 0);
             return Failed(name, "write error (" + ErrnoText(closeError) + ")");
         }
-        return Replace(folder.Get(), temp, parts.back(), name);
+        if (inPlace) return Outcome::Done;
+        return Replace(folder, temp, leaf, name);
     }
 
     Outcome Symlink(const std::vector<std::string>& parts, const std::string& name, archive_entry* entry) {
@@ -758,11 +782,13 @@ private:
             return ::linkat(targetFolder.Get(), targetLeaf.c_str(), folder.Get(), candidate, 0) == 0;
         });
         if (!made) return Failed(name, "cannot create the hard link (" + ErrnoText(errno) + ")");
-        return Replace(folder.Get(), temp, parts.back(), name);
+        return Replace(folder.Get(), temp, parts.back(), name, true);
     }
 
     UniqueFd root_;
     Result& result_;
+    std::vector<std::string> cachedParts_;
+    UniqueFd cachedFolder_;
     std::vector<std::pair<std::vector<std::string>, timespec>> folderTimes_;
     unsigned long tempCounter_ = 0;
 };

@@ -81,6 +81,10 @@ int main(int argc, char* argv[]) {
     // page faults cost more than the compression of a small file.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+    // Zip keeps local times, which libarchive converts with mktime(); with
+    // TZ unset glibc looks at /etc/localtime again on every call, a stat()
+    // an entry. Naming the same zone keeps it from looking again.
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
     InstallStopHandler();
     const std::vector<std::string> args(argv + 1, argv + argc);
     CheckResult result;
