@@ -33,6 +33,8 @@ struct HeldTexts {
     QString notRead = QStringLiteral(
         "Some places of the firmware could not be read; what lies there was left out:");  // Msg/Msg_Not_read
     QString stopped = QStringLiteral("Stopped. What was finished before stays done:");    // Msg/Msg_Stopped
+    QString unverifiedList = QStringLiteral(
+        "This list is not checked against a real firmware: see Show list before Delete");  // Hint/Unverified list
     QString noNameForTheList = QStringLiteral("No name for the list!");  // Create List/Msg_No_name_for_the_list
     QString noPathToYourFiles =
         QStringLiteral("Do not enter the path to your files!");  // Create List/Msg_Do_not_enter_the_path_to_your_files

@@ -99,6 +99,9 @@ constexpr std::array kPassReads{
     Hint(u"Hint", u"Clear", u"Clear", 1, u"clearButton"),
     Hint(u"Hint", u"Add", u"Add", 1, u"addButton"),
     Hint(u"Hint", u"Delete", u"Delete", 1, u"deleteButton"),
+    // The boxes' hints of the applications whose lists hold lines no source backs.
+    Held(u"Hint", u"Unverified list", u"This list is not checked against a real firmware: see Show list before Delete",
+         &HeldTexts::unverifiedList),
 
     Held(u"Msg", u"Msg_Do_not_enter_the_path", u"Do not enter the path to the firmware!",
          &HeldTexts::doNotEnterThePath),

@@ -3,6 +3,7 @@
 
 #include "engine/Catalogue.h"
 #include "engine/Language.h"
+#include "engine/LineSources.h"
 #include "engine/Sizes.h"
 #include "gui/Guard.h"
 #include "gui/Icons.h"
@@ -115,6 +116,8 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
 
     setDesignTexts();
     applyColours();
+    findUnverifiedLists();
+    writeHints();
 
     // Panels never get narrower than their content, so nothing is clipped;
     // the design's minimum widths still hold where the content is smaller.
@@ -139,6 +142,8 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
     connect(&m_session, &Session::firmwareChanged, this, &MainWindow::forgetSizeHints);
     connect(&m_session, &Session::selectionChanged, this, &MainWindow::showSelection);
     connect(&m_session, &Session::applicationsDetected, this, [this](const QStringList& present) {
+        // Detection has just read the lists; a list edited since the start is judged as it is now.
+        findUnverifiedLists();
         std::vector<int> boxes;
         for (const QString& base : present)
             if (const CatalogueEntry* entry = FindEntryByBase(base)) boxes.push_back(entry->box);
@@ -174,7 +179,6 @@ void MainWindow::buildCatalogueColumns() {
             auto* box = new QCheckBox(columnPanels[column]);
             box->setObjectName(QStringLiteral("applicationCheckBox:") + entry->base.toString());
             box->setText(entry->formCaption.toString());
-            if (!entry->hint.isEmpty()) box->setToolTip(entry->hint.toString());
             m_applicationBoxes[static_cast<size_t>(entry->box)] = box;
             const QString base = entry->base.toString();
             connect(box, &QCheckBox::toggled, this, [this, base](bool ticked) { m_session.setTicked(base, ticked); });
@@ -436,28 +440,36 @@ void MainWindow::stopSizeHints() {
     for (SizeWorker& worker : m_sizeWorkers) worker.cancel->store(true);
     std::erase_if(m_sizeWorkers, [](const SizeWorker& worker) { return worker.thread->isFinished(); });
     m_shownSizes.reset();
-    for (const CatalogueEntry& entry : Catalogue())
-        if (QCheckBox* box = applicationBox(entry.box)) box->setToolTip(entry.hint.toString());
+    writeHints();
 }
 
 void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes) {
     if (generation != m_sizesGeneration) return;  // measured for an earlier detection
     m_shownSizes = std::make_unique<ApplicationSizes>(sizes);
-    writeSizeHints();
+    writeHints();
 }
 
-void MainWindow::writeSizeHints() {
-    if (!m_shownSizes) return;
-    for (const ApplicationSize& application : m_shownSizes->applications) {
-        if (application.userList) continue;
-        for (const CatalogueEntry& entry : Catalogue()) {
-            if (entry.IsCombined() || entry.base != application.name) continue;
-            QCheckBox* box = applicationBox(entry.box);
-            if (box == nullptr) continue;
-            QString hint = entry.hint.toString();
-            if (!hint.isEmpty()) hint += u'\n';
-            box->setToolTip(hint + SizeHint(m_session.texts, application.size));
+void MainWindow::findUnverifiedLists() {
+    const LineSources sources = LineSources::Load(m_session.program());
+    for (const CatalogueEntry& entry : Catalogue())
+        if (!entry.IsCombined())
+            m_unverifiedBoxes[static_cast<size_t>(entry.box)] = !sources.IsVerified(m_session.program(), entry);
+}
+
+void MainWindow::writeHints() {
+    for (const CatalogueEntry& entry : Catalogue()) {
+        QCheckBox* box = applicationBox(entry.box);
+        if (box == nullptr) continue;
+        QStringList lines;
+        if (!entry.hint.isEmpty()) lines.append(entry.hint.toString());
+        // Said before any size, so that a user reads it before acting.
+        if (m_unverifiedBoxes[static_cast<size_t>(entry.box)]) lines.append(m_session.texts.unverifiedList);
+        if (m_shownSizes) {
+            for (const ApplicationSize& application : m_shownSizes->applications)
+                if (!application.userList && entry.base == application.name)
+                    lines.append(SizeHint(m_session.texts, application.size));
         }
+        box->setToolTip(lines.join(u'\n'));
     }
 }
 

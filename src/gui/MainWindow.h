@@ -117,9 +117,9 @@ public:
     QPushButton* showListButton;
     QPushButton* donateButton;
 
-    /// The language pass's part for the size hints: they are ours, not the
+    /// The language pass's part for the boxes' hints: they are ours, not the
     /// language table's, so the pass hands them the new held texts here.
-    void retranslateSizeHints() { writeSizeHints(); }
+    void retranslateHints() { writeHints(); }
 
 Q_SIGNALS:
     // The buttons that open the other windows: whoever owns those shows them.
@@ -158,8 +158,11 @@ private:
     /// The same, and no later command measures again: the folder changed.
     void forgetSizeHints();
     void showSizeHints(quint64 generation, const ApplicationSizes& sizes);
-    /// Writes the measured sizes into the boxes' hints in the held texts.
-    void writeSizeHints();
+    /// Writes every box's hint in the held texts: its own hint, whether its
+    /// list holds lines no source backs, and its measured size.
+    void writeHints();
+    /// Looks again which boxes' lists hold lines no source backs.
+    void findUnverifiedLists();
 
     struct SizeWorker {
         std::unique_ptr<QThread> thread;
@@ -169,6 +172,7 @@ private:
     std::vector<int> m_measuredBoxes;  ///< what detection found present, measured again after Delete and Return
     quint64 m_sizesGeneration = 0;
     std::unique_ptr<ApplicationSizes> m_shownSizes;  ///< what the hints show now, written again on a language change
+    std::array<bool, 56> m_unverifiedBoxes{};        ///< by box number
 
     /// The opening of the commands that need a firmware folder: without one
     /// the refusal is shown and true returned.

@@ -122,7 +122,7 @@ void ApplyLanguage(Windows& windows) {
             case LanguageTarget::ChooserTitle: break;
         }
     });
-    windows.mainWindow->retranslateSizeHints();
+    windows.mainWindow->retranslateHints();
     // The deletion list is announced by its window's caption.
     if (windows.deletionListWindow)
         windows.deletionListWindow->listView->setAccessibleName(windows.deletionListWindow->windowTitle());

@@ -8,6 +8,7 @@
 #include "gui/FolderChooser.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "platform/RunFolder.h"
 
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void anotherProgramInTheFolderIsWaitedForNotWorkedBeside();
     void detectionPutsEachPresentApplicationsSizeInItsHint();
     void sizeHintsFollowTheLanguage();
+    void hintsTellListsWithUnverifiedLines();
     void createAddsAUserListThatAddTakes();
     void createRefusesMissingOrBadNames_data();
     void createRefusesMissingOrBadNames();
@@ -435,8 +437,8 @@ void CommandsTest::detectionPutsEachPresentApplicationsSizeInItsHint() {
         QCOMPARE(box->toolTip().section(u'\n', -1), QStringLiteral("%1 MB, %2 files").arg(megabytes, files));
     }
     // Absent applications keep their plain hints.
-    QCOMPARE(main.applicationBox(19)->toolTip(), QStringLiteral("Чтение сообщений"));
-    QVERIFY(main.applicationBox(3)->toolTip().isEmpty());
+    QCOMPARE(main.applicationBox(37)->toolTip(), QStringLiteral("Электронная почта"));
+    QVERIFY(main.applicationBox(14)->toolTip().isEmpty());
 
     // Delete measures again: what is gone frees nothing more.
     main.setAllApplicationsTicked(false);
@@ -477,6 +479,49 @@ void CommandsTest::sizeHintsFollowTheLanguage() {
     QCOMPARE(calculator->toolTip(), russian);
     main.languageComboBox->setCurrentIndex(0);
     QCOMPARE(calculator->toolTip(), english);
+}
+
+void CommandsTest::hintsTellListsWithUnverifiedLines() {
+    GuiFixture fixture;
+    for (const char* language : {"English", "Russian"}) {
+        const QString name = QString::fromLatin1(language) + QStringLiteral(".lng");
+        fixture.tree.Write(QStringLiteral("program/lang/") + name,
+                           vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/") + name));
+    }
+    // A line the user added to a list that the sources back in full.
+    QByteArray chat = vestrane::test::ReadBytes(fixture.tree.Path(QStringLiteral("program/SISDel/Chat.txt")));
+    fixture.tree.Write(QStringLiteral("program/SISDel/Chat.txt"), chat + "\\sys\\bin\\mychat.exe\r\n");
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    const QString english = HeldTexts().unverifiedList;
+    QCheckBox* reader = main.applicationBox(7);  // present, list partly unverified
+    QTRY_VERIFY(reader->toolTip().contains(QStringLiteral(" MB, ")));
+
+    // The warning stands after a box's own hint and before its size.
+    QCOMPARE(reader->toolTip().section(u'\n', 0, 0), english);
+    QCOMPARE(main.applicationBox(19)->toolTip(), QStringLiteral("Чтение сообщений\n") + english);
+    QCOMPARE(main.applicationBox(14)->toolTip(), english);
+    // Lists the sources back in full carry no warning.
+    QCOMPARE(main.applicationBox(20)->toolTip(), QStringLiteral("Голосовые команды"));
+    QVERIFY(!main.applicationBox(34)->toolTip().contains(english));
+    QVERIFY(main.applicationBox(32)->toolTip().contains(QStringLiteral(" MB, ")));
+    QVERIFY(!main.applicationBox(32)->toolTip().contains(english));
+
+    // It follows the language, both ways.
+    main.languageComboBox->setCurrentIndex(1);
+    const QString russian = windows.session->texts.unverifiedList;
+    QVERIFY2(russian.contains(QStringLiteral("Показать список")), qPrintable(russian));
+    QCOMPARE(reader->toolTip().section(u'\n', 0, 0), russian);
+    QCOMPARE(main.applicationBox(19)->toolTip(), QStringLiteral("Чтение сообщений\n") + russian);
+    main.languageComboBox->setCurrentIndex(0);
+    QCOMPARE(main.applicationBox(14)->toolTip(), english);
+
+    // It stays when another folder drops the sizes.
+    fixture.tree.MakeDir(QStringLiteral("other"));
+    vestrane::FolderChooser::SetNextDirectory(fixture.tree.Path(QStringLiteral("other")));
+    main.browseButton->click();
+    QCOMPARE(reader->toolTip(), english);
 }
 
 void CommandsTest::createAddsAUserListThatAddTakes() {
