@@ -89,9 +89,9 @@ DetectionCase MakeCase(const std::string& name, bool withListPaths) {
         result.all.push_back(path);
     }
     const QStringList languages = PresentLanguages(lookup, result.firmware);
-    for (int box : DetectionOrder()) {
+    for (QStringView base : DetectionOrder()) {
         bool present = false;
-        for (const QString& line : CandidatesOf(program, *FindEntry(box), languages)) {
+        for (const QString& line : CandidatesOf(program, *FindEntryByBase(base), languages)) {
             const std::string path = onDisk(line);
             if (!path.empty()) result.all.push_back(path);
             if (present) continue;
@@ -132,7 +132,7 @@ void BM_Detection(benchmark::State& state, const std::string& name) {
             state.SkipWithError(qPrintable(result.end.error));
             return;
         }
-        present = static_cast<int>(result.PresentBoxes().size());
+        present = static_cast<int>(result.PresentApplications().size());
         Add(total, fs.Tally());
     }
     if (present != fixture.presentApps) {

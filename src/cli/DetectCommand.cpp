@@ -23,15 +23,13 @@ int Detect(CommandContext& context, const QStringList& arguments) {
     if (result.end.cancelled) throw Cancelled{};
     if (context.json) {
         if (!result.Completed()) throw Error(result.end.error);
-        QJsonArray present;
-        for (int box : result.PresentBoxes()) present.append(FindEntry(box)->base.toString());
         PrintJson(context, {{QStringLiteral("firmware"), firmware},
-                            {QStringLiteral("applications"), present},
+                            {QStringLiteral("applications"), QJsonArray::fromStringList(result.PresentApplications())},
                             {QStringLiteral("unreadable"), QJsonArray::fromStringList(result.unreadable)}});
         if (!result.Complete()) throw Error(UnreadableMessage(result.unreadable));
         return 0;
     }
-    for (int box : result.PresentBoxes()) context.out << FindEntry(box)->base.toString() << u'\n';
+    for (const QString& base : result.PresentApplications()) context.out << base << u'\n';
     if (!result.Completed()) throw Error(result.end.error);
     if (!result.Complete()) throw Error(UnreadableMessage(result.unreadable));
     return 0;

@@ -26,13 +26,13 @@ Selection SelectionArguments(const ParsedArgs& parsed, const CommandContext& con
             CheckApps(context.program, firmware, lookup, context.WorkFor(QStringLiteral("detect"), true));
         if (detected.end.cancelled) throw Cancelled{};
         if (!detected.Completed()) throw Error(detected.end.error);
-        for (int box : detected.PresentBoxes()) selection.ticks.Set(box, true);
+        for (const QString& base : detected.PresentApplications()) selection.ticks.Set(base, true);
     } else {
         for (const QString& base : spec.split(u',', Qt::SkipEmptyParts)) {
             const CatalogueEntry* entry = FindEntryByBase(base.trimmed());
             if (entry == nullptr || entry->IsCombined())
                 throw UsageError{QStringLiteral("no catalogue application is called ") + base.trimmed()};
-            selection.ticks.Set(entry->box, true);
+            selection.ticks.Set(entry->base, true);
         }
     }
     for (const QString& name : parsed.Value(QStringLiteral("--user-lists")).split(u',', Qt::SkipEmptyParts)) {

@@ -11,19 +11,19 @@
 namespace vestrane {
 
 /// A question Add asks before it collects, for an application others depend
-/// on: when `box` is ticked, `text` is put with OK and Cancel, and Cancel
-/// unticks the box, so the application is neither added nor asked about
+/// on: when `application` (a list base name) is ticked, `text` is put with
+/// OK and Cancel, and Cancel unticks it, so the application is neither added nor asked about
 /// again. The command line's delete answers every one yes.
 struct AddQuestion {
-    int box;
+    QStringView application;
     QString HeldTexts::*text;
 };
 
 /// The questions in the order they are asked.
 inline constexpr std::array<AddQuestion, 3> kAddQuestions{{
-    {kSettingsWizardBox, &HeldTexts::deleteSettingsWizard},
-    {kBrowserBox, &HeldTexts::deleteBrowser},
-    {kApplicationUpdateBox, &HeldTexts::deleteApplicationUpdate},
+    {kSettingsWizardBase, &HeldTexts::deleteSettingsWizard},
+    {kBrowserBase, &HeldTexts::deleteBrowser},
+    {kApplicationUpdateBase, &HeldTexts::deleteApplicationUpdate},
 }};
 
 }  // namespace vestrane

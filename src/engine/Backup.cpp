@@ -686,8 +686,8 @@ ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString
                         const Work& work) {
     ArchiveRunResult result;
     QStringList names;
-    for (int box : RestoreOrder()) {
-        const CatalogueEntry& entry = box == 0 ? CombinedEntry() : *FindEntry(box);
+    for (QStringView base : RestoreOrder()) {
+        const CatalogueEntry& entry = *FindEntryByBase(base);
         if (IsTakenForRestore(entry, selection.ticks)) names.append(entry.restoreArchive.toString());
     }
     names.append(selection.userLists);

@@ -16,77 +16,69 @@ enum class ProbeMode {
     NotProbed,          ///< the combined row
 };
 
-/// One row of the application catalogue: the fixed table that ties a check
-/// box of the main window to its list files, its detection probe, its place
-/// in list assembly and its backup archive. The list files themselves are
-/// data beside the program (SISDel/<base>.txt, SISDel/lang/<base>.txt).
+/// One row of the application catalogue: the fixed table that ties an
+/// application, known by its list base name, to its list files, its detection
+/// probe, its place in list assembly and its backup archive. The list files
+/// themselves are data beside the program (SISDel/<base>.txt,
+/// SISDel/lang/<base>.txt). How a window shows an application is the window's
+/// business.
 struct CatalogueEntry {
-    int box;                  ///< check box number (CheckBoxN); 0 for the combined row
-    QStringView formCaption;  ///< design caption on the main window
-    QStringView
-        englishCaption;  ///< language-file key and English default; empty: the form caption stays in every language
-    QStringView base;    ///< list base name
+    QStringView base;  ///< list base name
+    QStringView name;  ///< English name, as progress reports it; empty for the combined row
     bool hasLanguageList;
     ProbeMode probe;
     QStringView restoreArchive;  ///< name of the archive Return looks for
-    int column;                  ///< 0..3: which catalogue panel; -1 for the combined row
-    int row;                     ///< 0..12: place from the top of its panel
-    QStringView hint;            ///< pop-up hint, never translated; mostly empty
 
-    bool IsCombined() const { return box == 0; }
+    bool IsCombined() const { return probe == ProbeMode::NotProbed; }
 };
 
-/// Boxes 21 (Ovi Sync) and 42 (Phone switch) together stand for the combined row.
-inline constexpr int kSyncBox = 21;
-inline constexpr int kSwitchBox = 42;
-/// The options of the main window that are not catalogue entries.
-inline constexpr int kRemoveEmptyFoldersBox = 10;
-inline constexpr int kSelectAllBox = 29;
-/// Boxes whose ticks Add asks about, and those whose folders Delete removes.
-inline constexpr int kSettingsWizardBox = 3;
-inline constexpr int kBrowserBox = 36;
-inline constexpr int kApplicationUpdateBox = 30;
-inline constexpr int kAdobeReaderBox = 7;
-inline constexpr int kQuickOfficeBox = 8;
-inline constexpr int kHelpBox = 17;
+/// Ovi Sync and Phone switch together stand for the combined row.
+inline constexpr QStringView kSyncBase = u"OVI Sync";
+inline constexpr QStringView kSwitchBase = u"Switch";
+/// Applications that Add asks about, and those whose folders Delete removes.
+inline constexpr QStringView kSettingsWizardBase = u"settingwizard";
+inline constexpr QStringView kBrowserBase = u"browser";
+inline constexpr QStringView kApplicationUpdateBase = u"ApplicationUpdate";
+inline constexpr QStringView kAdobeReaderBase = u"adobereader";
+inline constexpr QStringView kQuickOfficeBase = u"quickoffice";
+inline constexpr QStringView kHelpBase = u"help";
 
 /// The 53 rows in table order, the order of list assembly.
 std::span<const CatalogueEntry, 53> Catalogue();
 
-/// The 52 application boxes in detection order.
-std::span<const int, 52> DetectionOrder();
+/// The 52 applications' list base names in detection order.
+std::span<const QStringView, 52> DetectionOrder();
 
-/// The boxes in restore order; 0 stands for the combined row (taken when
-/// either of its boxes is ticked). Help follows About, so that the archive
-/// Backup writes for it can be put back.
-std::span<const int, 53> RestoreOrder();
+/// The list base names in restore order, the combined row's among them
+/// (taken when either of its applications is ticked). Help follows About, so
+/// that the archive Backup writes for it can be put back.
+std::span<const QStringView, 53> RestoreOrder();
 
-/// The row of an application box; nullptr for any other number.
-const CatalogueEntry* FindEntry(int box);
-/// The row whose list base name matches, without regard to case.
-const CatalogueEntry* FindEntryByBase(const QString& base);
+/// The row whose list base name matches, without regard to case; nullptr
+/// when none does.
+const CatalogueEntry* FindEntryByBase(QStringView base);
 const CatalogueEntry& CombinedEntry();
 
-/// Which application boxes are ticked. Plain data, so the engine never reads
-/// a widget.
+/// Which catalogue applications are ticked, by list base name. Plain data,
+/// so the engine never reads a widget.
 class Ticks {
 public:
-    void Set(int box, bool ticked) {
-        if (box > 0 && box < 56) bits_.set(static_cast<size_t>(box), ticked);
-    }
-    bool IsTicked(int box) const { return box > 0 && box < 56 && bits_.test(static_cast<size_t>(box)); }
+    /// A name the catalogue does not hold, or the combined row's, is ignored.
+    void Set(QStringView base, bool ticked);
+    bool IsTicked(QStringView base) const;
+    bool IsTicked(const CatalogueEntry& entry) const;
     bool Any() const { return bits_.any(); }
     static Ticks AllApplications();
 
 private:
-    std::bitset<56> bits_;
+    std::bitset<53> bits_;  // by catalogue row
 };
 
-/// Whether assembly takes a row: its box is ticked; for the combined row,
-/// both of its boxes are.
+/// Whether assembly takes a row: its application is ticked; for the combined
+/// row, both of its applications are.
 bool IsTakenForAssembly(const CatalogueEntry& entry, const Ticks& ticks);
-/// Whether Return restores a row: its box is ticked; for the combined row,
-/// either of its boxes is.
+/// Whether Return restores a row: its application is ticked; for the
+/// combined row, either of its applications is.
 bool IsTakenForRestore(const CatalogueEntry& entry, const Ticks& ticks);
 
 }  // namespace vestrane

@@ -11,12 +11,12 @@
 
 namespace vestrane {
 
-std::vector<int> DetectionResult::PresentBoxes() const {
-    std::vector<int> boxes;
-    for (const auto& [box, present] : probed) {
-        if (present) boxes.push_back(box);
+QStringList DetectionResult::PresentApplications() const {
+    QStringList bases;
+    for (const auto& [base, present] : probed) {
+        if (present) bases.append(base);
     }
-    return boxes;
+    return bases;
 }
 
 QString ProbeArgument(const CatalogueEntry& entry) {
@@ -67,17 +67,16 @@ DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware,
             return ended();
         }
         const ProbeContext context{program, lookup, firmware, PresentLanguages(lookup, firmware), &work};
-        for (int box : order) {
-            const CatalogueEntry& entry = *FindEntry(box);
-            const QStringView caption = entry.englishCaption.isEmpty() ? entry.formCaption : entry.englishCaption;
-            work.Report(caption.toString(), static_cast<qint64>(result.probed.size()), total);
+        for (QStringView base : order) {
+            const CatalogueEntry& entry = *FindEntryByBase(base);
+            work.Report(entry.name.toString(), static_cast<qint64>(result.probed.size()), total);
             const bool present = ProbeApp(context, ProbeArgument(entry), entry.probe);
             // A probe cut short by a cancel proves nothing either way.
             if (work.CancelRequested()) {
                 result.end.cancelled = true;
                 return ended();
             }
-            result.probed.emplace_back(box, present);
+            result.probed.emplace_back(entry.base.toString(), present);
         }
         work.Report(QString(), total, total);
     } catch (const Error& error) {

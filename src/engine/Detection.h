@@ -16,19 +16,20 @@ class FirmwareLookup;
 class ProgramFolder;
 
 struct DetectionResult {
-    /// (box, present) for every box probed, in detection order. A run that
-    /// stopped early holds the boxes probed before the failure.
-    std::vector<std::pair<int, bool>> probed;
+    /// (list base name, present) for every application probed, in detection
+    /// order. A run that stopped early holds those probed before the failure.
+    std::vector<std::pair<QString, bool>> probed;
     /// Why the run stopped early (the error names the file), if it did.
     WorkEnd end;
     /// "<path>: <reason>" for each firmware folder or file that could not be
-    /// looked at, once each: a box probed as absent may be present there.
+    /// looked at, once each: an application probed as absent may be present there.
     QStringList unreadable;
 
     bool Completed() const { return end.Completed(); }
     /// Completed, and every look into the firmware answered.
     bool Complete() const { return Completed() && unreadable.isEmpty(); }
-    std::vector<int> PresentBoxes() const;
+    /// The list base names of the applications found present, in detection order.
+    QStringList PresentApplications() const;
 };
 
 /// Everything one probe needs; the present languages are found once a run.
@@ -54,7 +55,7 @@ bool ProbeApp(const ProbeContext& context, const QString& argument, ProbeMode mo
 QString ProbeArgument(const CatalogueEntry& entry);
 
 /// Probes the 52 applications in detection order, reporting each by its
-/// caption, done of 52. A list file that cannot be read stops the run, and
+/// English name, done of 52. A list file that cannot be read stops the run, and
 /// so does a cancel (asked between candidates, so it takes effect at once);
 /// the results before either are kept.
 DetectionResult CheckApps(const ProgramFolder& program, const QString& firmware, FirmwareLookup& lookup,

@@ -15,14 +15,14 @@ namespace vestrane {
 namespace {
 
 constexpr std::array<ExtraFolder, 8> kExtraFolders{{
-    {kAdobeReaderBox, 0, u"\\data\\system\\quickoffice\\licenses\\AdobeIvalo"},
-    {kAdobeReaderBox, 0, u"\\data\\system\\quickoffice\\licenses\\AdobeTheodore"},
-    {kAdobeReaderBox, 0, u"\\data\\system\\quickoffice\\licenses\\AdobeSaga"},
-    {kQuickOfficeBox, 0, u"\\data\\system\\quickoffice\\licenses\\Quickoffice62Pro"},
-    {kQuickOfficeBox, 0, u"\\private\\200002c3"},
-    {kAdobeReaderBox, kQuickOfficeBox, u"\\system\\data\\quickoffice"},
-    {kHelpBox, 0, u"\\Resource\\xhtml"},
-    {kHelpBox, 0, u"\\Resource\\applicationhelps"},
+    {kAdobeReaderBase, {}, u"\\data\\system\\quickoffice\\licenses\\AdobeIvalo"},
+    {kAdobeReaderBase, {}, u"\\data\\system\\quickoffice\\licenses\\AdobeTheodore"},
+    {kAdobeReaderBase, {}, u"\\data\\system\\quickoffice\\licenses\\AdobeSaga"},
+    {kQuickOfficeBase, {}, u"\\data\\system\\quickoffice\\licenses\\Quickoffice62Pro"},
+    {kQuickOfficeBase, {}, u"\\private\\200002c3"},
+    {kAdobeReaderBase, kQuickOfficeBase, u"\\system\\data\\quickoffice"},
+    {kHelpBase, {}, u"\\Resource\\xhtml"},
+    {kHelpBase, {}, u"\\Resource\\applicationhelps"},
 }};
 
 // Progress is reported about this often, so a huge list does not drown the
@@ -190,7 +190,8 @@ DeleteResult DeleteListed(const std::vector<ListEntry>& deletionList, const QStr
     if (result.refusal != Refusal::None) return result;
     FileSystem& fs = lookup.Fs();
     const auto ticked = [&ticks](const ExtraFolder& folder) {
-        return ticks.IsTicked(folder.box) && (folder.alsoBox == 0 || ticks.IsTicked(folder.alsoBox));
+        return ticks.IsTicked(folder.application) &&
+               (folder.alsoApplication.isEmpty() || ticks.IsTicked(folder.alsoApplication));
     };
     const auto extras = static_cast<qint64>(std::count_if(kExtraFolders.begin(), kExtraFolders.end(), ticked));
     const QString root = options.removeEmptyFolders ? FirmwareLookup::RootPath(firmware) : QString();

@@ -65,10 +65,10 @@ QString FreedText(const HeldTexts& texts, qint64 bytes, const QString& decimalPo
 QString RemovedText(const HeldTexts& texts, qint64 files);
 
 /// The fixed folders Delete removes for three applications, in order, each
-/// with the boxes whose ticks (at the time of Delete) it needs.
+/// with the applications whose ticks (at the time of Delete) it needs.
 struct ExtraFolder {
-    int box;      ///< the box that must be ticked
-    int alsoBox;  ///< a second box that must be ticked too, or 0
+    QStringView application;      ///< list base name of the application that must be ticked
+    QStringView alsoApplication;  ///< a second one that must be ticked too, or empty
     QStringView line;
 };
 std::span<const ExtraFolder> ExtraFolders();

@@ -5,6 +5,7 @@
 #include "engine/Language.h"
 #include "engine/LineSources.h"
 #include "engine/Sizes.h"
+#include "gui/ApplicationBoxes.h"
 #include "gui/Guard.h"
 #include "gui/Icons.h"
 #include "gui/Look.h"
@@ -144,10 +145,7 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
     connect(&m_session, &Session::applicationsDetected, this, [this](const QStringList& present) {
         // Detection has just read the lists; a list edited since the start is judged as it is now.
         findUnverifiedLists();
-        std::vector<int> boxes;
-        for (const QString& base : present)
-            if (const CatalogueEntry* entry = FindEntryByBase(base)) boxes.push_back(entry->box);
-        startSizeHints(boxes);
+        startSizeHints(present);
     });
     connect(&m_session, &Session::detectionFailed, this, &MainWindow::stopSizeHints);
     // Toggled rather than clicked: assistive technology toggles the box
@@ -166,20 +164,19 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildCatalogueColumns() {
-    std::vector<const CatalogueEntry*> rows[4];
-    for (const CatalogueEntry& entry : Catalogue())
-        if (!entry.IsCombined()) rows[entry.column].push_back(&entry);
+    std::vector<const ApplicationBox*> rows[4];
+    for (const ApplicationBox& entry : ApplicationBoxes()) rows[entry.column].push_back(&entry);
     for (size_t column = 0; column < columnPanels.size(); ++column) {
         std::sort(rows[column].begin(), rows[column].end(),
-                  [](const CatalogueEntry* a, const CatalogueEntry* b) { return a->row < b->row; });
+                  [](const ApplicationBox* a, const ApplicationBox* b) { return a->row < b->row; });
         auto* layout = new QVBoxLayout(columnPanels[column]);
         layout->setContentsMargins(column == 0 ? 10 : 6, 7, 4, 4);
         layout->setSpacing(4);
-        for (const CatalogueEntry* entry : rows[column]) {
+        for (const ApplicationBox* entry : rows[column]) {
             auto* box = new QCheckBox(columnPanels[column]);
             box->setObjectName(QStringLiteral("applicationCheckBox:") + entry->base.toString());
-            box->setText(entry->formCaption.toString());
-            m_applicationBoxes[static_cast<size_t>(entry->box)] = box;
+            box->setText(entry->designCaption.toString());
+            m_applicationBoxes[static_cast<size_t>(entry->number)] = box;
             const QString base = entry->base.toString();
             connect(box, &QCheckBox::toggled, this, [this, base](bool ticked) { m_session.setTicked(base, ticked); });
             layout->addWidget(box);
@@ -380,8 +377,8 @@ QCheckBox* MainWindow::applicationBox(int box) const {
 Selection MainWindow::currentSelection() const { return m_session.selection(); }
 
 void MainWindow::showSelection() {
-    for (int box : DetectionOrder())
-        applicationBox(box)->setChecked(m_session.isTicked(FindEntry(box)->base.toString()));
+    for (const ApplicationBox& box : ApplicationBoxes())
+        applicationBox(box.number)->setChecked(m_session.isTicked(box.base.toString()));
 }
 
 void MainWindow::showListState() {
@@ -402,13 +399,13 @@ void MainWindow::detectApplications() {
     if (!unreadable.isEmpty()) Messages::Error(this, m_session.unreadableMessage(unreadable));
 }
 
-void MainWindow::startSizeHints(const std::vector<int>& present) {
+void MainWindow::startSizeHints(const QStringList& present) {
     stopSizeHints();
-    m_measuredBoxes = present;
+    m_measuredApplications = present;
     const QString firmware = firmwareEdit->text();
     if (present.empty() || firmware.isEmpty()) return;
     Selection selection;
-    for (int box : present) selection.ticks.Set(box, true);
+    for (const QString& base : present) selection.ticks.Set(base, true);
     const quint64 generation = m_sizesGeneration;
     const ProgramFolder program = m_session.program();
     auto cancel = std::make_unique<std::atomic<bool>>(false);
@@ -431,7 +428,7 @@ void MainWindow::startSizeHints(const std::vector<int>& present) {
 }
 
 void MainWindow::forgetSizeHints() {
-    m_measuredBoxes.clear();
+    m_measuredApplications.clear();
     stopSizeHints();
 }
 
@@ -451,19 +448,18 @@ void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes
 
 void MainWindow::findUnverifiedLists() {
     const LineSources sources = LineSources::Load(m_session.program());
-    for (const CatalogueEntry& entry : Catalogue())
-        if (!entry.IsCombined())
-            m_unverifiedBoxes[static_cast<size_t>(entry.box)] = !sources.IsVerified(m_session.program(), entry);
+    for (const ApplicationBox& box : ApplicationBoxes())
+        m_unverifiedBoxes[static_cast<size_t>(box.number)] =
+            !sources.IsVerified(m_session.program(), *FindEntryByBase(box.base));
 }
 
 void MainWindow::writeHints() {
-    for (const CatalogueEntry& entry : Catalogue()) {
-        QCheckBox* box = applicationBox(entry.box);
-        if (box == nullptr) continue;
+    for (const ApplicationBox& entry : ApplicationBoxes()) {
+        QCheckBox* box = applicationBox(entry.number);
         QStringList lines;
         if (!entry.hint.isEmpty()) lines.append(entry.hint.toString());
         // Said before any size, so that a user reads it before acting.
-        if (m_unverifiedBoxes[static_cast<size_t>(entry.box)]) lines.append(m_session.texts.unverifiedList);
+        if (m_unverifiedBoxes[static_cast<size_t>(entry.number)]) lines.append(m_session.texts.unverifiedList);
         if (m_shownSizes) {
             for (const ApplicationSize& application : m_shownSizes->applications)
                 if (!application.userList && entry.base == application.name)

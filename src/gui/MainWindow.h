@@ -152,7 +152,7 @@ private:
 
     /// Measures what each of `present` frees in the background; the result
     /// goes into the boxes' hints. Cancels a measurement still running.
-    void startSizeHints(const std::vector<int>& present);
+    void startSizeHints(const QStringList& present);
     /// Cancels any measurement and puts the plain hints back.
     void stopSizeHints();
     /// The same, and no later command measures again: the folder changed.
@@ -169,7 +169,7 @@ private:
         std::unique_ptr<std::atomic<bool>> cancel;
     };
     std::vector<SizeWorker> m_sizeWorkers;
-    std::vector<int> m_measuredBoxes;  ///< what detection found present, measured again after Delete and Return
+    QStringList m_measuredApplications;  ///< what detection found present, measured again after Delete and Return
     quint64 m_sizesGeneration = 0;
     std::unique_ptr<ApplicationSizes> m_shownSizes;  ///< what the hints show now, written again on a language change
     std::array<bool, 56> m_unverifiedBoxes{};        ///< by box number

@@ -45,8 +45,9 @@ void MainWindow::addTicked() {
         if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
         for (const AddQuestion& question : kAddQuestions) {
-            QCheckBox* box = applicationBox(question.box);
-            if (box->isChecked() && !Messages::Confirm(this, m_session.texts.*question.text)) box->setChecked(false);
+            const QString application = question.application.toString();
+            if (m_session.isTicked(application) && !Messages::Confirm(this, m_session.texts.*question.text))
+                m_session.setTicked(application, false);
         }
         const Selection selection = currentSelection();
         const ProgramFolder& program = m_session.program();
@@ -126,7 +127,7 @@ void MainWindow::deleteListed() {
                 return DeleteListed(deletionList, firmware, ticks, lookup, options, work);
             });
         // The hints of what detection found must not show what is gone.
-        startSizeHints(m_measuredBoxes);
+        startSizeHints(m_measuredApplications);
         if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
         if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
             Messages::Error(this, NotDeletedMessage(m_session.texts, result));
@@ -169,7 +170,7 @@ void MainWindow::restoreBackup() {
                 RealFileSystem fs;
                 return Return(setup, fs, firmware, selection, work);
             });
-        startSizeHints(m_measuredBoxes);
+        startSizeHints(m_measuredApplications);
         reportArchives(result);
     });
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/PackagesDialog.h"
 
-#include "engine/Language.h"
 #include "engine/Removal.h"
 #include "engine/UserLists.h"
 #include "gui/EngineRunner.h"
 #include "gui/Guard.h"
+#include "gui/LanguageTable.h"
 #include "gui/Messages.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"

@@ -33,7 +33,7 @@ void Session::setTicked(const QString& base, bool ticked) {
 void Session::setAllTicked(bool ticked) {
     QSet<QString> all;
     if (ticked)
-        for (int box : DetectionOrder()) all.insert(FindEntry(box)->base.toString());
+        for (QStringView base : DetectionOrder()) all.insert(base.toString());
     if (all == m_ticked) return;
     m_ticked = all;
     Q_EMIT selectionChanged();
@@ -47,7 +47,7 @@ void Session::setTickedUserLists(const QStringList& names) {
 
 Selection Session::selection() const {
     Selection selection;
-    for (int box : DetectionOrder()) selection.ticks.Set(box, isTicked(FindEntry(box)->base.toString()));
+    for (QStringView base : DetectionOrder()) selection.ticks.Set(base, isTicked(base.toString()));
     selection.userLists = m_userLists;
     return selection;
 }
@@ -62,13 +62,11 @@ QStringList Session::detectApplications() {
                                                     return CheckApps(program, firmware, lookup, work);
                                                 });
     QSet<QString> ticked = m_ticked;
-    for (const auto& [box, present] : result.probed) {
-        const CatalogueEntry* entry = FindEntry(box);
-        if (entry == nullptr) continue;
+    for (const auto& [base, present] : result.probed) {
         if (present)
-            ticked.insert(entry->base.toString());
+            ticked.insert(base);
         else
-            ticked.remove(entry->base.toString());
+            ticked.remove(base);
     }
     if (ticked != m_ticked) {
         m_ticked = ticked;
@@ -78,9 +76,7 @@ QStringList Session::detectApplications() {
         Q_EMIT detectionFailed();
         throw Error(result.end.error);
     }
-    QStringList present;
-    for (int box : result.PresentBoxes()) present.append(FindEntry(box)->base.toString());
-    Q_EMIT applicationsDetected(present);
+    Q_EMIT applicationsDetected(result.PresentApplications());
     return result.unreadable;
 }
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Translation.h"
 
-#include "engine/Language.h"
 #include "engine/Settings.h"
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
+#include "gui/LanguageTable.h"
 #include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
 #include "gui/Session.h"
@@ -118,7 +118,6 @@ void ApplyLanguage(Windows& windows) {
                                ListStateWord(windows.session->texts, count));
                 break;
             }
-            case LanguageTarget::Held:
             case LanguageTarget::ChooserTitle: break;
         }
     });

@@ -18,8 +18,6 @@ namespace {
 using test::TempTree;
 
 const QString kArchiver = QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar");
-constexpr int kCalcBox = 34;
-constexpr int kFileBrowserBox = 2;
 
 /// Calc and FileBrowser backed up by the project's archiver; Mine never.
 class VerifyTest : public ::testing::Test {
@@ -37,8 +35,8 @@ protected:
         tree.Write(QStringLiteral("fw/SYS/bin/fb.exe"), "fb");
         tree.Write(QStringLiteral("fw/data/mine.dat"), "mine");
         firmware = tree.Path(QStringLiteral("fw"));
-        selection.ticks.Set(kCalcBox, true);
-        selection.ticks.Set(kFileBrowserBox, true);
+        selection.ticks.Set(u"Calc", true);
+        selection.ticks.Set(u"filebrowser", true);
         selection.userLists = {QStringLiteral("Mine")};
         Selection backedUp = selection;
         backedUp.userLists.clear();

@@ -49,9 +49,9 @@ protected:
             tree.WriteList(QStringLiteral("prog/SISDel/lang/") + base + QStringLiteral(".txt"), languageLines);
     }
 
-    static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
+    static Selection Ticked(std::initializer_list<QStringView> applications, QStringList userLists = {}) {
         Selection selection;
-        for (int box : boxes) selection.ticks.Set(box, true);
+        for (QStringView base : applications) selection.ticks.Set(base, true);
         selection.userLists = std::move(userLists);
         return selection;
     }
@@ -67,8 +67,8 @@ TEST_F(AssemblyTest, AppendsInTableOrderWithLanguagesGroupedAndUserListsLast) {
     // Switch (row 21) and Ovi Sync (row 32) both ticked bring in the combined row 46 last.
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
-    assembler.CollectCheckedApps(Ticked({kSwitchBox, 34, kSyncBox}, {QStringLiteral("Mine")}), ListTarget::Deletion,
-                                 list);
+    assembler.CollectCheckedApps(Ticked({kSwitchBase, u"Calc", kSyncBase}, {QStringLiteral("Mine")}),
+                                 ListTarget::Deletion, list);
     const QString f = firmware;
     EXPECT_EQ(Texts(list), (QStringList{
                                f + QStringLiteral("\\sys\\bin\\calc.exe"),
@@ -90,7 +90,7 @@ TEST_F(AssemblyTest, AppendsInTableOrderWithLanguagesGroupedAndUserListsLast) {
 
     // Appending only: a second run follows the first, and entries keep their firmware folder.
     ListAssembler elsewhere(program, lookup, tree.Path(QStringLiteral("other")));
-    elsewhere.CollectCheckedApps(Ticked({34}), ListTarget::Deletion, list);
+    elsewhere.CollectCheckedApps(Ticked({u"Calc"}), ListTarget::Deletion, list);
     ASSERT_EQ(list.size(), 16u);
     EXPECT_EQ(list.back().Text(), tree.Path(QStringLiteral("other")) + QStringLiteral("\\sys\\bin\\calc.exe"));
     EXPECT_EQ(list.front().firmware, firmware);
@@ -99,7 +99,7 @@ TEST_F(AssemblyTest, AppendsInTableOrderWithLanguagesGroupedAndUserListsLast) {
 TEST_F(AssemblyTest, TheCombinedRowNeedsBothBoxes) {
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
-    assembler.CollectCheckedApps(Ticked({kSyncBox}), ListTarget::Estimate, list);
+    assembler.CollectCheckedApps(Ticked({kSyncBase}), ListTarget::Estimate, list);
     EXPECT_EQ(Texts(list), QStringList{firmware + QStringLiteral("\\sys\\bin\\sync.exe")});
 }
 
@@ -108,7 +108,7 @@ TEST_F(AssemblyTest, StagingHandsEachApplicationItsOwnLinesUnjoined) {
     std::vector<ListEntry> list;
     std::vector<std::pair<QString, QStringList>> steps;
     assembler.CollectCheckedApps(
-        Ticked({2, 34}, {QStringLiteral("Mine")}), ListTarget::Staging, list,
+        Ticked({u"filebrowser", u"Calc"}, {QStringLiteral("Mine")}), ListTarget::Staging, list,
         [&](const QString& name, const QStringList& lines) { steps.emplace_back(name, lines); });
     EXPECT_TRUE(list.empty());
     ASSERT_EQ(steps.size(), 3u);
@@ -129,7 +129,7 @@ TEST_F(AssemblyTest, WithoutLanguagesNoLanguageListIsOpened) {
     tree.MakeDir(QStringLiteral("prog/SISDel/lang/Calc.txt"));  // would fail if it were read
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
-    assembler.CollectCheckedApps(Ticked({34}), ListTarget::Deletion, list);
+    assembler.CollectCheckedApps(Ticked({u"Calc"}), ListTarget::Deletion, list);
     EXPECT_EQ(Texts(list), QStringList{firmware + QStringLiteral("\\sys\\bin\\calc.exe")});
 }
 
@@ -137,7 +137,7 @@ TEST_F(AssemblyTest, AnUnreadableListStopsAndKeepsWhatWasAppended) {
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
     try {
-        assembler.CollectCheckedApps(Ticked({34}, {QStringLiteral("Gone")}), ListTarget::Deletion, list);
+        assembler.CollectCheckedApps(Ticked({u"Calc"}, {QStringLiteral("Gone")}), ListTarget::Deletion, list);
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("MyApp/Gone.txt"))) << error.Message().toStdString();
@@ -155,7 +155,7 @@ TEST_F(AssemblyTest, ListsPastSixtyFiveThousandEntriesAreWalkedWhole) {
     tree.Write(QStringLiteral("fw/SYS/bin/x69999"), "1");
     ListAssembler assembler(program, lookup, firmware);
     std::vector<ListEntry> list;
-    assembler.CollectCheckedApps(Ticked({34}), ListTarget::Estimate, list);
+    assembler.CollectCheckedApps(Ticked({u"Calc"}), ListTarget::Estimate, list);
     ASSERT_EQ(list.size(), 70000u + 2u);  // and the two language variants
     const Estimate estimate = Calculate(list, lookup);
     EXPECT_EQ(estimate.files, 35001);

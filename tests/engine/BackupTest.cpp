@@ -107,7 +107,7 @@ protected:
 };
 
 TEST_F(BackupTest, BackupDeleteReturnRestoresEveryByte) {
-    const Selection selection = Ticked({34, 2}, {QStringLiteral("Mine")});
+    const Selection selection = Ticked({u"Calc", u"filebrowser"}, {QStringLiteral("Mine")});
     const auto before = Checksums(tree, QStringLiteral("fw"));
 
     const ArchiveRunResult backup = Backup(setup, disk, firmware, selection);
@@ -130,25 +130,25 @@ TEST_F(BackupTest, BackupDeleteReturnRestoresEveryByte) {
 }
 
 TEST_F(BackupTest, ReturnFindsFoldersWhateverTheirCase) {
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
-    DeleteAll(Ticked({34}));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    DeleteAll(Ticked({u"Calc"}));
     // The firmware was unpacked anew with other spellings.
     ASSERT_TRUE(QFile::rename(tree.Path(QStringLiteral("fw/SYS")), tree.Path(QStringLiteral("fw/sys2"))));
     tree.MakeDir(QStringLiteral("fw/sys/BIN"));
-    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/sys/BIN/calc.exe")));
     EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS")));
 }
 
 TEST_F(BackupTest, ASecondBackupAddsToTheArchiveAndAStaleCopyIsReplaced) {
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
     tree.Write(QStringLiteral("fw/SYS/Bin/calc.exe"), "newer");
     // Left from a run whose archiver failed.
     tree.Write(QStringLiteral("prog/temp/Calc/SYS/Bin/calc.exe"), "stale");
     tree.Write(QStringLiteral("prog/temp/Calc/left-over.txt"), "stale");
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
-    DeleteAll(Ticked({34}));
-    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    DeleteAll(Ticked({u"Calc"}));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
     EXPECT_EQ(tree.Read(QStringLiteral("fw/SYS/Bin/calc.exe")), QByteArray("newer"));
     EXPECT_EQ(tree.Read(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")), QByteArray("reg"));
     EXPECT_FALSE(tree.Exists(QStringLiteral("fw/left-over.txt")));
@@ -162,7 +162,7 @@ TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
     for (const QString& archiver :
          {tree.Path(QStringLiteral("no-such-archiver")), tree.Path(QStringLiteral("failing-archiver"))}) {
         const ArchiveSetup broken{program, archiver, true, kArchiver};
-        const ArchiveRunResult result = Backup(broken, disk, firmware, Ticked({34, 2}));
+        const ArchiveRunResult result = Backup(broken, disk, firmware, Ticked({u"Calc", u"filebrowser"}));
         EXPECT_FALSE(result.Succeeded());
         ASSERT_EQ(result.archives.size(), 2u);  // it goes on with the next application
         for (const ArchiveOutcome& outcome : result.archives)
@@ -174,7 +174,7 @@ TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
     }
     EXPECT_TRUE(
         ArchiveMessage(HeldTexts(), Backup({program, tree.Path(QStringLiteral("failing-archiver")), true, kArchiver},
-                                           disk, firmware, Ticked({34}))
+                                           disk, firmware, Ticked({u"Calc"}))
                                         .archives[0])
             .contains(QStringLiteral("disk full")));
 }
@@ -182,7 +182,7 @@ TEST_F(BackupTest, AnArchiverThatIsMissingOrFailsIsReportedAndNothingIsLost) {
 TEST_F(BackupTest, ReturnReportsMissingArchivesAndRestoresHelp) {
     // Help and the combined row: nothing backed up yet, so all are missing, in restore order.
     const ArchiveRunResult result =
-        Return(setup, disk, firmware, Ticked({kSyncBox, 13, kHelpBox}, {QStringLiteral("Mine")}));
+        Return(setup, disk, firmware, Ticked({kSyncBase, u"about", kHelpBase}, {QStringLiteral("Mine")}));
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(Names(result), (QStringList{QStringLiteral("OVI Sync"), QStringLiteral("about"), QStringLiteral("help"),
                                           QStringLiteral("OVI Sync+Switch"), QStringLiteral("Mine")}));
@@ -193,12 +193,12 @@ TEST_F(BackupTest, ReturnReportsMissingArchivesAndRestoresHelp) {
 }
 
 TEST_F(BackupTest, NothingIsPutBackOutsideTheFirmware) {
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
-    DeleteAll(Ticked({34}));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    DeleteAll(Ticked({u"Calc"}));
     tree.MakeDir(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QFile::rename(tree.Path(QStringLiteral("fw/SYS")), tree.Path(QStringLiteral("gone"))));
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("fw/SYS"))));
-    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({u"Calc"}));
     EXPECT_FALSE(result.Succeeded());
     EXPECT_TRUE(result.archives[0].detail.contains(QStringLiteral("SYS/Bin/calc.exe")))
         << result.archives[0].detail.toStdString();
@@ -216,7 +216,7 @@ TEST_F(BackupTest, ReturnAppliesEntriesInArchiveOrderTheLaterWinning) {
     tree.MakeDir(QStringLiteral("prog/back"));
     for (const auto& entries : orders) {
         WriteZip(tree.Path(QStringLiteral("prog/back/Calc.rsis")), entries);
-        const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+        const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({u"Calc"}));
         ASSERT_TRUE(result.Succeeded()) << ArchiveMessage(HeldTexts(), result.archives.front()).toStdString();
         EXPECT_EQ(tree.Read(QStringLiteral("fw/SYS/Bin/calc.exe")), "newer") << entries.front().first.toStdString();
     }
@@ -268,7 +268,7 @@ TEST_F(BackupTest, AFileThatCannotBeStagedFailsTheBackup) {
     test::FaultyFileSystem full(disk);
     full.Fail(test::FsCall::CopyFile, QStringLiteral("calc_reg.rsc"), std::errc::no_space_on_device)
         .Fail(test::FsCall::LinkOrCopyFile, QStringLiteral("calc_reg.rsc"), std::errc::no_space_on_device);
-    const ArchiveRunResult result = Backup(setup, full, firmware, Ticked({34}));
+    const ArchiveRunResult result = Backup(setup, full, firmware, Ticked({u"Calc"}));
     ASSERT_EQ(result.archives.size(), 1u);
     // A copy that failed is no archiver failure.
     EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Failed);
@@ -304,7 +304,7 @@ TEST_F(BackupTest, ReturnCountsTheEntriesItCouldNotPutBackInOneLine) {
     entries.emplace_back("data/ok", "fine");
     tree.MakeDir(QStringLiteral("prog/back"));
     WriteZip(tree.Path(QStringLiteral("prog/back/Calc.rsis")), entries);
-    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({u"Calc"}));
     ASSERT_EQ(result.archives.size(), 1u);
     EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Failed);
     const QString message = ArchiveMessage(HeldTexts(), result.archives[0]);
@@ -326,8 +326,8 @@ TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
                    kArchiver.toUtf8() + " \"$@\"\n");
     QFile::setPermissions(tree.Path(QStringLiteral("wiping-rar")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     const auto before = Checksums(tree, QStringLiteral("fw"));
-    const ArchiveRunResult result =
-        Backup({program, tree.Path(QStringLiteral("wiping-rar")), true, kArchiver}, disk, firmware, Ticked({34, 2}));
+    const ArchiveRunResult result = Backup({program, tree.Path(QStringLiteral("wiping-rar")), true, kArchiver}, disk,
+                                           firmware, Ticked({u"Calc", u"filebrowser"}));
     // What it archived is wiped copies, which the read-back catches.
     ASSERT_EQ(result.archives.size(), 2u);
     EXPECT_TRUE(result.archives[1].detail.contains(QStringLiteral("other bytes for")))
@@ -336,12 +336,12 @@ TEST_F(BackupTest, AnOutsideArchiverThatWipesNeverReachesTheFirmware) {
 }
 
 TEST_F(BackupTest, ReturnNeverWritesThroughALinkThatLeadsNowhere) {
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
-    DeleteAll(Ticked({34}));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    DeleteAll(Ticked({u"Calc"}));
     tree.MakeDir(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("elsewhere/planted.exe")),
                             tree.Path(QStringLiteral("fw/SYS/Bin/calc.exe"))));
-    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({34}));
+    const ArchiveRunResult result = Return(setup, disk, firmware, Ticked({u"Calc"}));
     EXPECT_FALSE(result.Succeeded());
     EXPECT_FALSE(tree.Exists(QStringLiteral("elsewhere/planted.exe")));
 }
@@ -361,7 +361,7 @@ TEST_F(BackupTest, NamesThatLeaveTheProgramFolderAreRefused) {
 TEST_F(BackupTest, AnUnreadableListEndsTheRunAndKeepsTheArchivesMadeBefore) {
     // Before, the error was thrown and the archive already written was lost
     // to the caller.
-    const ArchiveRunResult result = Backup(setup, disk, firmware, Ticked({34}, {QStringLiteral("Gone")}));
+    const ArchiveRunResult result = Backup(setup, disk, firmware, Ticked({u"Calc"}, {QStringLiteral("Gone")}));
     EXPECT_TRUE(result.end.error.contains(QStringLiteral("Gone.txt"))) << result.end.error.toStdString();
     EXPECT_FALSE(result.Succeeded());
     ASSERT_EQ(result.archives.size(), 1u);
@@ -384,7 +384,7 @@ TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
             return outcome.Succeeded() || outcome.status == ArchiveOutcome::Status::Stopped;
         });
     };
-    const ArchiveRunResult backup = Backup(setup, disk, firmware, Ticked({34, 2}), work);
+    const ArchiveRunResult backup = Backup(setup, disk, firmware, Ticked({u"Calc", u"filebrowser"}), work);
     EXPECT_TRUE(backup.end.cancelled);
     ASSERT_GE(backup.archives.size(), 1u);
     EXPECT_TRUE(backup.archives[0].Succeeded());
@@ -394,7 +394,7 @@ TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
 
     cancel = false;
     steps.clear();
-    const ArchiveRunResult restored = Return(setup, disk, firmware, Ticked({34, 2}), work);
+    const ArchiveRunResult restored = Return(setup, disk, firmware, Ticked({u"Calc", u"filebrowser"}), work);
     EXPECT_TRUE(restored.end.cancelled);
     ASSERT_GE(restored.archives.size(), 1u);
     EXPECT_TRUE(restored.archives[0].Succeeded());
@@ -415,7 +415,7 @@ TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
         QThread::msleep(300);
         cancel = true;
     });
-    const ArchiveRunResult result = Backup(slow, disk, firmware, Ticked({34}), late);
+    const ArchiveRunResult result = Backup(slow, disk, firmware, Ticked({u"Calc"}), late);
     stopper.join();
     EXPECT_TRUE(result.end.cancelled);
     ASSERT_EQ(result.archives.size(), 1u);
@@ -438,14 +438,14 @@ TEST_F(BackupTest, TwoArchivesAreWorkedOnAtOnceAndReportedInOrder) {
     const ArchiveSetup meeting{program, tree.Path(QStringLiteral("meeting-rar")), true, kArchiver};
     const auto before = Checksums(tree, QStringLiteral("fw"));
 
-    const ArchiveRunResult backup = Backup(meeting, disk, firmware, Ticked({34, 2}));
+    const ArchiveRunResult backup = Backup(meeting, disk, firmware, Ticked({u"Calc", u"filebrowser"}));
     ASSERT_TRUE(backup.Succeeded()) << ArchiveMessage(HeldTexts(), backup.archives.front()).toStdString();
     // In the order of the lists, whichever archiver ended first.
     EXPECT_EQ(Names(backup), (QStringList{QStringLiteral("filebrowser"), QStringLiteral("Calc")}));
-    DeleteAll(Ticked({34, 2}));
+    DeleteAll(Ticked({u"Calc", u"filebrowser"}));
     QDir(met).removeRecursively();
     tree.MakeDir(QStringLiteral("met"));
-    const ArchiveRunResult restored = Return(meeting, disk, firmware, Ticked({34, 2}));
+    const ArchiveRunResult restored = Return(meeting, disk, firmware, Ticked({u"Calc", u"filebrowser"}));
     ASSERT_TRUE(restored.Succeeded()) << ArchiveMessage(HeldTexts(), restored.archives.front()).toStdString();
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 
@@ -462,8 +462,9 @@ TEST_F(BackupTest, TwoArchivesAreWorkedOnAtOnceAndReportedInOrder) {
             QThread::msleep(50);
         cancel = true;
     });
-    const ArchiveRunResult stopped = Backup({program, tree.Path(QStringLiteral("slow-rar")), true, kArchiver}, disk,
-                                            firmware, Ticked({34, 2}), Work([](const WorkStep&) {}, &cancel));
+    const ArchiveRunResult stopped =
+        Backup({program, tree.Path(QStringLiteral("slow-rar")), true, kArchiver}, disk, firmware,
+               Ticked({u"Calc", u"filebrowser"}), Work([](const WorkStep&) {}, &cancel));
     stopper.join();
     EXPECT_TRUE(stopped.end.cancelled);
     ASSERT_EQ(stopped.archives.size(), 2u);
@@ -484,8 +485,8 @@ TEST_F(BackupTest, AFirmwareInsideTempOrBackIsRefusedAndKept) {
     for (const QString& inside : {QStringLiteral("prog/temp/fw"), QStringLiteral("prog/back/fw")}) {
         tree.CopyIn(firmware, inside);
         const auto before = Checksums(tree, inside);
-        const ArchiveRunResult backup = Backup(setup, disk, tree.Path(inside), Ticked({34, 2}));
-        const ArchiveRunResult restore = Return(setup, disk, tree.Path(inside), Ticked({34}));
+        const ArchiveRunResult backup = Backup(setup, disk, tree.Path(inside), Ticked({u"Calc", u"filebrowser"}));
+        const ArchiveRunResult restore = Return(setup, disk, tree.Path(inside), Ticked({u"Calc"}));
         for (const ArchiveRunResult* result : {&backup, &restore}) {
             EXPECT_TRUE(result->end.error.contains(QStringLiteral("inside"))) << inside.toStdString();
             EXPECT_TRUE(result->archives.empty()) << inside.toStdString();
@@ -500,9 +501,9 @@ TEST_F(BackupTest, ARunRemovesOnlyWhatItMadeInTemp) {
     tree.Write(QStringLiteral("prog/temp/Calc/sys/bin/calc.exe"), "mine too");
     tree.Write(QStringLiteral("prog/temp/vestrane-run-other1/Calc/sys/bin/calc.exe"), "staged by the other run");
     const QStringList before = tree.Files().filter(QStringLiteral("prog/temp/"));
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34, 2})).Succeeded());
-    DeleteAll(Ticked({34, 2}));
-    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34, 2})).Succeeded());
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc", u"filebrowser"})).Succeeded());
+    DeleteAll(Ticked({u"Calc", u"filebrowser"}));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({u"Calc", u"filebrowser"})).Succeeded());
     EXPECT_EQ(tree.Files().filter(QStringLiteral("prog/temp/")), before);
     EXPECT_EQ(tree.Read(QStringLiteral("prog/temp/Calc/sys/bin/calc.exe")), QByteArray("mine too"));
 }
@@ -510,8 +511,8 @@ TEST_F(BackupTest, ARunRemovesOnlyWhatItMadeInTemp) {
 TEST_F(BackupTest, ALinkInPlaceOfTempLeadsNothingOutside) {
     tree.Write(QStringLiteral("outside/Calc/keep.txt"), "precious");
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("prog/temp"))));
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
-    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
     EXPECT_EQ(tree.Files().filter(QStringLiteral("outside/")), QStringList{QStringLiteral("outside/Calc/keep.txt")});
 }
 
@@ -562,7 +563,7 @@ protected:
 };
 
 TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
     const QByteArray good = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
     // The firmware moved on since, so the older archive no longer holds
     // this file as it is now.
@@ -587,7 +588,7 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
         {"leaves junk", {}, "printf 'not an archive' > \"$6\"", "does not read back"},
     };
     for (const auto& c : cases) {
-        const ArchiveRunResult result = Backup(Spoiling(c.before, c.afterwards), disk, firmware, Ticked({34}));
+        const ArchiveRunResult result = Backup(Spoiling(c.before, c.afterwards), disk, firmware, Ticked({u"Calc"}));
         ASSERT_EQ(result.archives.size(), 1u) << c.what;
         EXPECT_EQ(result.archives[0].status, ArchiveOutcome::Status::Failed) << c.what;
         EXPECT_TRUE(result.archives[0].detail.contains(QString::fromLatin1(c.named)))
@@ -600,7 +601,7 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
     // An archiver that does nothing and says it did: the older archive is
     // not taken for a new one.
     const ArchiveRunResult idle =
-        Backup({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({34}));
+        Backup({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({u"Calc"}));
     EXPECT_TRUE(idle.archives[0].detail.contains(QStringLiteral("did not write the archive")))
         << idle.archives[0].detail.toStdString();
     EXPECT_EQ(tree.Read(QStringLiteral("prog/back/Calc.rsis")), good);
@@ -608,19 +609,19 @@ TEST_F(ArchiveCheckedTest, ABadArchiveIsCaughtKeptAsBadAndTheGoodOneStays) {
     // Without an older archive, a bad one is only kept as .bad; nothing to
     // Return from.
     const ArchiveRunResult dropped =
-        Backup(Spoiling("find \"$folder\" -name fb.exe -delete\n", {}), disk, firmware, Ticked({2}));
+        Backup(Spoiling("find \"$folder\" -name fb.exe -delete\n", {}), disk, firmware, Ticked({u"filebrowser"}));
     EXPECT_TRUE(dropped.archives[0].detail.contains(QStringLiteral("lacks 1 file: SYS/Bin/fb.exe")))
         << dropped.archives[0].detail.toStdString();
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis")));
     EXPECT_TRUE(tree.Exists(QStringLiteral("prog/back/filebrowser.rsis.bad")));
     const ArchiveRunResult idleFirst =
-        Backup({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({2}));
+        Backup({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({u"filebrowser"}));
     EXPECT_TRUE(idleFirst.archives[0].detail.contains(QStringLiteral("there is no archive")));
 
     // The honest archiver then writes a good one over the older.
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({34})).Succeeded());
-    DeleteAll(Ticked({34}));
-    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({34})).Succeeded());
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    DeleteAll(Ticked({u"Calc"}));
+    ASSERT_TRUE(Return(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
     EXPECT_EQ(tree.Read(QStringLiteral("fw/Private/10003A3F/Apps/calc_reg.rsc")), QByteArray("reg, newer"));
 }
 
@@ -633,16 +634,16 @@ TEST_F(ArchiveCheckedTest, AnArchiverCalledLikeOursIsNotOurs) {
                                  "exec " +
                                      kArchiver.toUtf8() + " \"$@\"\n");
     const auto before = Checksums(tree, QStringLiteral("fw"));
-    Backup({program, wiper, true, kArchiver}, disk, firmware, Ticked({34, 2}));
+    Backup({program, wiper, true, kArchiver}, disk, firmware, Ticked({u"Calc", u"filebrowser"}));
     EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), before);
 }
 
 TEST_F(ArchiveCheckedTest, ReturnNamesEveryEntryItDidNotPutBack) {
-    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({2})).Succeeded());
-    DeleteAll(Ticked({2}));
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"filebrowser"})).Succeeded());
+    DeleteAll(Ticked({u"filebrowser"}));
     // An extractor that says it did its work and did none.
     const ArchiveRunResult idle =
-        Return({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({2}));
+        Return({program, QStringLiteral("/bin/true"), true, kArchiver}, disk, firmware, Ticked({u"filebrowser"}));
     ASSERT_EQ(idle.archives.size(), 1u);
     EXPECT_EQ(idle.archives[0].status, ArchiveOutcome::Status::Failed);
     EXPECT_EQ(

@@ -14,70 +14,66 @@
 namespace vestrane {
 namespace {
 
-std::set<int> ApplicationBoxes() {
-    std::set<int> boxes;
-    for (int box = 1; box <= 55; ++box) {
-        if (box != kRemoveEmptyFoldersBox && box != kSelectAllBox && box != 48) boxes.insert(box);
-    }
-    return boxes;
+std::set<QString> Applications() {
+    std::set<QString> bases;
+    for (const CatalogueEntry& entry : Catalogue())
+        if (!entry.IsCombined()) bases.insert(entry.base.toString());
+    return bases;
 }
 
-TEST(CatalogueTest, EveryApplicationBoxHasOneRowAndOnePlace) {
-    std::set<int> rows;
-    std::set<std::pair<int, int>> places;
-    for (const CatalogueEntry& entry : Catalogue()) {
-        if (entry.IsCombined()) continue;
-        EXPECT_TRUE(rows.insert(entry.box).second) << entry.box;
-        EXPECT_TRUE(places.insert({entry.column, entry.row}).second) << entry.box;
-        EXPECT_GE(entry.column, 0);
-        EXPECT_LT(entry.column, 4);
-        EXPECT_GE(entry.row, 0);
-        EXPECT_LT(entry.row, 13);
-    }
-    EXPECT_EQ(rows, ApplicationBoxes());
-
+TEST(CatalogueTest, EveryApplicationIsDetectedAndRestoredOnce) {
+    EXPECT_EQ(Applications().size(), 52u);
     const auto detection = DetectionOrder();
-    EXPECT_EQ(std::set<int>(detection.begin(), detection.end()), ApplicationBoxes());
+    std::set<QString> detected;
+    for (QStringView base : detection) detected.insert(base.toString());
+    EXPECT_EQ(detected, Applications());
 
-    // Every box is restored once, Help right after About; the combined row once.
+    // Every application is restored once, Help right after About; the combined row once.
     const auto restore = RestoreOrder();
-    std::set<int> restored(restore.begin(), restore.end());
+    std::set<QString> restored;
+    for (QStringView base : restore) restored.insert(base.toString());
     EXPECT_EQ(restored.size(), restore.size());
-    restored.erase(0);
-    EXPECT_EQ(restored, ApplicationBoxes());
-    const auto about = std::find(restore.begin(), restore.end(), 13);
+    EXPECT_EQ(restored.erase(CombinedEntry().base.toString()), 1u);
+    EXPECT_EQ(restored, Applications());
+    const auto about = std::find(restore.begin(), restore.end(), QStringView(u"about"));
     ASSERT_NE(about, restore.end());
-    EXPECT_EQ(*(about + 1), kHelpBox);
+    EXPECT_EQ(*(about + 1), kHelpBase);
+    for (QStringView base : restore) EXPECT_EQ(FindEntryByBase(base)->base, base);
 }
 
 TEST(CatalogueTest, ParticularRows) {
     EXPECT_EQ(Catalogue()[0].base, u"settingwizard");
     EXPECT_EQ(Catalogue()[52].base, u"Vlingo");
 
-    const CatalogueEntry* fileBrowser = FindEntry(2);
+    const CatalogueEntry* fileBrowser = FindEntryByBase(u"filebrowser");
     ASSERT_NE(fileBrowser, nullptr);
     EXPECT_FALSE(fileBrowser->hasLanguageList);
     EXPECT_EQ(fileBrowser->probe, ProbeMode::ListOnly);
-    EXPECT_EQ(FindEntry(28)->probe, ProbeMode::ListOnly);  // Bounce
-    EXPECT_TRUE(FindEntry(28)->hasLanguageList);
-    EXPECT_EQ(FindEntry(kHelpBox)->restoreArchive, u"help");
-    EXPECT_EQ(FindEntry(51)->formCaption, u"WiFi\\WLAN");
-    EXPECT_TRUE(FindEntry(51)->englishCaption.isEmpty());
-    EXPECT_EQ(FindEntry(20)->hint, u"Голосовые команды");
-    EXPECT_EQ(FindEntryByBase(QStringLiteral("my nokia")), FindEntry(16));
-    EXPECT_EQ(FindEntry(48), nullptr);
-    EXPECT_EQ(FindEntry(kSelectAllBox), nullptr);
+    EXPECT_EQ(FindEntryByBase(u"Bounce")->probe, ProbeMode::ListOnly);
+    EXPECT_TRUE(FindEntryByBase(u"Bounce")->hasLanguageList);
+    EXPECT_EQ(FindEntryByBase(kHelpBase)->restoreArchive, u"help");
+    EXPECT_EQ(FindEntryByBase(u"WLAN")->name, u"WiFi\\WLAN");
+    EXPECT_EQ(FindEntryByBase(u"VOICECOMMANDS")->name, u"Voice commands");
+    EXPECT_EQ(FindEntryByBase(u"my nokia"), FindEntryByBase(u"My Nokia"));
+    EXPECT_EQ(FindEntryByBase(u"Select All"), nullptr);
 
     const CatalogueEntry& combined = CombinedEntry();
     EXPECT_EQ(combined.base, u"OVI Sync+Switch");
     EXPECT_EQ(combined.probe, ProbeMode::NotProbed);
-    // Assembly takes it only with both boxes; Return with either.
+    // Assembly takes it only with both applications; Return with either.
     Ticks sync;
-    sync.Set(kSyncBox, true);
+    sync.Set(kSyncBase, true);
     EXPECT_FALSE(IsTakenForAssembly(combined, sync));
     EXPECT_TRUE(IsTakenForRestore(combined, sync));
-    sync.Set(kSwitchBox, true);
+    sync.Set(u"switch", true);  // names are matched without regard to case
     EXPECT_TRUE(IsTakenForAssembly(combined, sync));
+    EXPECT_TRUE(sync.IsTicked(kSwitchBase));
+
+    // Only catalogue applications can be ticked.
+    Ticks none;
+    none.Set(u"No such list", true);
+    none.Set(combined.base, true);
+    EXPECT_FALSE(none.Any());
 }
 
 TEST(CatalogueTest, EveryRowHasItsListFilesBesideTheProgram) {

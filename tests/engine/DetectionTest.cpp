@@ -107,14 +107,15 @@ TEST_F(CheckAppsTest, TicksExactlyThePresentApplicationsInDetectionOrder) {
                                              Work([&](const WorkStep& step) { steps.push_back(step); }));
     EXPECT_TRUE(result.Completed()) << result.end.error.toStdString();
     EXPECT_EQ(result.probed.size(), 52u);
-    // Each application by its caption before it is probed, then the end.
+    // Each application by its English name before it is probed, then the end.
     ASSERT_EQ(steps.size(), 53u);
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].done, static_cast<qint64>(i));
         EXPECT_EQ(steps[i].total, 52);
     }
     EXPECT_EQ(steps.front().what, QStringLiteral("About"));
-    EXPECT_EQ(result.PresentBoxes(), (std::vector<int>{15, 34}));  // Notes is probed before Calculator
+    EXPECT_EQ(result.PresentApplications(),
+              (QStringList{QStringLiteral("Notes"), QStringLiteral("Calc")}));  // Notes is probed before Calculator
 }
 
 TEST_F(CheckAppsTest, AnUnreadableListStopsTheRunAndKeepsWhatWasProbed) {
@@ -128,7 +129,7 @@ TEST_F(CheckAppsTest, AnUnreadableListStopsTheRunAndKeepsWhatWasProbed) {
     EXPECT_FALSE(result.end.cancelled);
     EXPECT_TRUE(result.end.error.contains(QStringLiteral("Radio.txt"))) << result.end.error.toStdString();
     EXPECT_EQ(result.probed.size(), 24u);
-    EXPECT_EQ(result.PresentBoxes(), std::vector<int>{13});
+    EXPECT_EQ(result.PresentApplications(), QStringList{QStringLiteral("about")});
 }
 
 TEST_F(CheckAppsTest, AnEmptyOrMissingFirmwareHoldsNothing) {
@@ -136,7 +137,7 @@ TEST_F(CheckAppsTest, AnEmptyOrMissingFirmwareHoldsNothing) {
         FirmwareLookup lookup(disk);
         const DetectionResult result = CheckApps(data, firmware, lookup);
         EXPECT_TRUE(result.Completed());
-        EXPECT_TRUE(result.PresentBoxes().empty());
+        EXPECT_TRUE(result.PresentApplications().empty());
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(CheckAppsTest, ACancelStopsAtOnceAndKeepsWhatWasProbed) {
         EXPECT_EQ(result.probed.size(), static_cast<size_t>(cancelAt)) << "the cancelled probe is not counted";
         EXPECT_EQ(counting.TotalCalls(), callsAtCancel) << "no look at the disk after the cancel";
         if (cancelAt > 0) {
-            EXPECT_EQ(result.probed.front(), std::make_pair(13, true));  // About
+            EXPECT_EQ(result.probed.front(), std::make_pair(QStringLiteral("about"), true));
         }
     }
 

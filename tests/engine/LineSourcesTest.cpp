@@ -12,8 +12,8 @@ namespace {
 
 using test::TempTree;
 
-constexpr int kCalcBox = 34;
-constexpr int kFileBrowserBox = 2;
+constexpr QStringView kCalc = u"Calc";
+constexpr QStringView kFileBrowser = u"filebrowser";
 
 /// A program folder with Calculator's two lists and a line-sources file.
 class LineSourcesTest : public ::testing::Test {
@@ -26,7 +26,7 @@ protected:
 
     void WriteSources(const QByteArray& text) { tree.Write(QStringLiteral("prog/SISDel/line-sources.tsv"), text); }
 
-    bool CalcVerified() const { return LineSources::Load(program).IsVerified(program, *FindEntry(kCalcBox)); }
+    bool CalcVerified() const { return LineSources::Load(program).IsVerified(program, *FindEntryByBase(kCalc)); }
 
     TempTree tree;
     ProgramFolder program;
@@ -93,16 +93,16 @@ TEST_F(LineSourcesTest, UnverifiedListsFollowWhatAssemblyTakes) {
         tree.WriteList(QStringLiteral("prog/SISDel/") + QString::fromLatin1(base) + QStringLiteral(".txt"),
                        {QStringLiteral("\\sys\\bin\\guess.exe")});
     const LineSources sources = LineSources::Load(program);
-    const auto unverified = [&](std::initializer_list<int> boxes) {
+    const auto unverified = [&](std::initializer_list<QStringView> applications) {
         Ticks ticks;
-        for (int box : boxes) ticks.Set(box, true);
+        for (QStringView base : applications) ticks.Set(base, true);
         return sources.UnverifiedLists(program, ticks);
     };
-    EXPECT_EQ(unverified({kCalcBox}), QStringList());
-    EXPECT_EQ(unverified({kCalcBox, kFileBrowserBox}), QStringList{QStringLiteral("filebrowser")});
-    EXPECT_EQ(unverified({kSyncBox}), QStringList{QStringLiteral("OVI Sync")});
-    // Both boxes take the combined row too, in table order.
-    EXPECT_EQ(unverified({kSyncBox, kSwitchBox}),
+    EXPECT_EQ(unverified({kCalc}), QStringList());
+    EXPECT_EQ(unverified({kCalc, kFileBrowser}), QStringList{QStringLiteral("filebrowser")});
+    EXPECT_EQ(unverified({kSyncBase}), QStringList{QStringLiteral("OVI Sync")});
+    // Both applications take the combined row too, in table order.
+    EXPECT_EQ(unverified({kSyncBase, kSwitchBase}),
               (QStringList{QStringLiteral("Switch"), QStringLiteral("OVI Sync"), QStringLiteral("OVI Sync+Switch")}));
 }
 

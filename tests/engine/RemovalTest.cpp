@@ -136,31 +136,31 @@ protected:
         }
     }
 
-    Ticks TicksOf(std::initializer_list<int> boxes) {
+    Ticks TicksOf(std::initializer_list<QStringView> applications) {
         Ticks ticks;
-        for (int box : boxes) ticks.Set(box, true);
+        for (QStringView base : applications) ticks.Set(base, true);
         return ticks;
     }
 };
 
-TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
+TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedApplications) {
     const struct {
-        std::initializer_list<int> boxes;
+        std::initializer_list<QStringView> applications;
         std::initializer_list<const char*> gone;
         std::initializer_list<const char*> kept;
     } cases[] = {
         {{},
          {},
          {"data/system/quickoffice/licenses/AdobeIvalo/l.dat", "private/200002c3/q.dat", "resource/xhtml/index.htm"}},
-        {{kAdobeReaderBox},
+        {{kAdobeReaderBase},
          {"data/system/quickoffice/licenses/AdobeIvalo", "data/system/quickoffice/licenses/AdobeTheodore",
           "data/system/quickoffice/licenses/AdobeSaga"},
          {"data/system/quickoffice/licenses/Quickoffice62Pro/l.dat", "system/data/quickoffice/q.dat"}},
-        {{kQuickOfficeBox},
+        {{kQuickOfficeBase},
          {"data/system/quickoffice/licenses/Quickoffice62Pro", "private/200002c3"},
          {"data/system/quickoffice/licenses/AdobeSaga/l.dat", "system/data/quickoffice/q.dat"}},
-        {{kAdobeReaderBox, kQuickOfficeBox}, {"system/data/quickoffice", "private/200002c3"}, {}},
-        {{kHelpBox}, {"resource/xhtml", "RESOURCE/applicationhelps"}, {"private/200002c3/q.dat"}},
+        {{kAdobeReaderBase, kQuickOfficeBase}, {"system/data/quickoffice", "private/200002c3"}, {}},
+        {{kHelpBase}, {"resource/xhtml", "RESOURCE/applicationhelps"}, {"private/200002c3/q.dat"}},
     };
     for (const auto& c : cases) {
         TempTree fresh;
@@ -169,7 +169,7 @@ TEST_F(DeleteTest, RemovesListedFilesAndTheExtraFoldersOfTickedBoxes) {
         const QString fw = fresh.Path(QStringLiteral("fw"));
         FirmwareLookup freshLookup(disk);
         const DeleteResult result =
-            DeleteListed({{fw, QStringLiteral("\\sys\\bin\\A.EXE")}}, fw, TicksOf(c.boxes), freshLookup, {});
+            DeleteListed({{fw, QStringLiteral("\\sys\\bin\\A.EXE")}}, fw, TicksOf(c.applications), freshLookup, {});
         EXPECT_TRUE(result.Succeeded());
         EXPECT_FALSE(fresh.Exists(QStringLiteral("fw/sys/bin/a.exe")));
         EXPECT_TRUE(fresh.IsFile(QStringLiteral("fw/sys/bin/b.exe")));
@@ -203,7 +203,7 @@ TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolde
         });
         const DeleteResult result =
             DeleteListed({{fw, QStringLiteral("\\sys\\bin\\a.exe")}, {fw, QStringLiteral("\\sys\\bin\\b.exe")}}, fw,
-                         TicksOf({kHelpBox}), logged, {.removeEmptyFolders = emptyFolders}, work);
+                         TicksOf({kHelpBase}), logged, {.removeEmptyFolders = emptyFolders}, work);
         EXPECT_TRUE(result.Succeeded()) << emptyFolders;
         ASSERT_FALSE(steps.empty());
         // The last thing that happens is the step that says "all done"; no
@@ -227,7 +227,7 @@ TEST_F(DeleteTest, ProgressReachesItsEndOnlyAfterTheExtraFoldersAndTheEmptyFolde
 
 TEST_F(DeleteTest, ASecondDeleteIsNoFailureAndFoldersStay) {
     const auto list = Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin", u"\\nothing\\here.txt"});
-    const Ticks ticks = TicksOf({kAdobeReaderBox, kQuickOfficeBox, kHelpBox});
+    const Ticks ticks = TicksOf({kAdobeReaderBase, kQuickOfficeBase, kHelpBase});
     DeleteResult first = DeleteListed(list, firmware, ticks, lookup, {});
     EXPECT_TRUE(first.Succeeded());
     EXPECT_EQ(first.removed.size(), 1 + 6 + 2);
@@ -323,7 +323,7 @@ TEST(RemoveEmptyFoldersTest, RemovesEmptySubtreesDeepestFirstAndKeepsDotFiles) {
 TEST_F(DeleteTest, ADryRunReportsTheSameAndChangesNothing) {
     tree.MakeDir(QStringLiteral("fw/empty/deeper"));
     const auto list = Entries({u"\\sys\\bin\\a.exe", u"\\sys\\bin\\b.exe"});
-    const Ticks ticks = TicksOf({kHelpBox});
+    const Ticks ticks = TicksOf({kHelpBase});
     const QStringList before = tree.Files();
 
     DryRunFileSystem dry(disk);
@@ -390,7 +390,7 @@ TEST_F(DeleteTest, CountsWhatItCouldNotExamineAndNamesTheFolder) {
     FirmwareLookup lockedLookup(locked);
     const DeleteResult result =
         DeleteListed(Entries({u"\\sys\\bin\\a.exe", u"\\SYS\\BIN\\b.exe", u"\\private\\200002c3\\q.dat"}), firmware,
-                     TicksOf({kHelpBox}), lockedLookup, {.removeEmptyFolders = true});
+                     TicksOf({kHelpBase}), lockedLookup, {.removeEmptyFolders = true});
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(result.unexamined, (QList<PathFailure>{{firmware + QStringLiteral("\\sys\\bin\\a.exe"), Denied(bin)},
                                                      {firmware + QStringLiteral("\\SYS\\BIN\\b.exe"), Denied(bin)}}));
@@ -432,7 +432,7 @@ TEST(RemoveEmptyFoldersTest, AFolderThatCannotBeListedStaysWithItsParents) {
 
 TEST_F(DeleteTest, AnEmptyDeletionListIsRefusedAndNothingIsRemoved) {
     const QStringList before = tree.Files();
-    const DeleteResult result = DeleteListed({}, firmware, TicksOf({kAdobeReaderBox, kQuickOfficeBox, kHelpBox}),
+    const DeleteResult result = DeleteListed({}, firmware, TicksOf({kAdobeReaderBase, kQuickOfficeBase, kHelpBase}),
                                              lookup, {.removeEmptyFolders = true});
     EXPECT_EQ(result.refusal, Refusal::EmptyDeletionList);
     EXPECT_FALSE(result.Succeeded());

@@ -12,8 +12,8 @@ namespace {
 
 using test::TempTree;
 
-constexpr int kCalcBox = 34;
-constexpr int kNotesBox = 15;
+constexpr QStringView kCalc = u"Calc";
+constexpr QStringView kNotes = u"Notes";
 
 /// Calc and Notes share a library (spelt differently in their lists) and a
 /// language resource; the user list Mine shares Calc's program and names a
@@ -52,13 +52,13 @@ protected:
 };
 
 TEST_F(SizesTest, EachApplicationWeighsWhatCalculateCountsForItAloneAndTheTotalWhatItCountsForAll) {
-    const Selection all = Ticked({kCalcBox, kNotesBox}, {QStringLiteral("Mine")});
+    const Selection all = Ticked({kCalc, kNotes}, {QStringLiteral("Mine")});
     const ApplicationSizes sizes = MeasureApplications(program, lookup, firmware, all);
     ASSERT_TRUE(sizes.end.Completed()) << sizes.end.error.toStdString();
     ASSERT_EQ(sizes.applications.size(), 3u);
 
     // In catalogue table order, then the user lists.
-    const Selection alone[] = {Ticked({kCalcBox}), Ticked({kNotesBox}), Ticked({}, {QStringLiteral("Mine")})};
+    const Selection alone[] = {Ticked({kCalc}), Ticked({kNotes}), Ticked({}, {QStringLiteral("Mine")})};
     const char* names[] = {"Calc", "Notes", "Mine"};
     for (size_t i = 0; i < 3; ++i) {
         const ApplicationSize& application = sizes.applications[i];
@@ -80,7 +80,7 @@ TEST_F(SizesTest, EachApplicationWeighsWhatCalculateCountsForItAloneAndTheTotalW
 
 TEST_F(SizesTest, FilesListedByOtherApplicationsAreMarkedNamingThem) {
     const ApplicationSizes sizes =
-        MeasureApplications(program, lookup, firmware, Ticked({kCalcBox, kNotesBox}, {QStringLiteral("Mine")}));
+        MeasureApplications(program, lookup, firmware, Ticked({kCalc, kNotes}, {QStringLiteral("Mine")}));
     ASSERT_TRUE(sizes.end.Completed());
     const auto sharedOf = [&](size_t app) {
         QStringList texts;
@@ -97,20 +97,20 @@ TEST_F(SizesTest, FilesListedByOtherApplicationsAreMarkedNamingThem) {
     EXPECT_EQ(sharedOf(2), QStringList{QStringLiteral("\\sys\\bin\\calc.exe = Calc")});
 
     // Alone, nothing is shared.
-    const ApplicationSizes calcAlone = MeasureApplications(program, lookup, firmware, Ticked({kCalcBox}));
+    const ApplicationSizes calcAlone = MeasureApplications(program, lookup, firmware, Ticked({kCalc}));
     ASSERT_EQ(calcAlone.applications.size(), 1u);
     EXPECT_TRUE(calcAlone.applications[0].shared.empty());
 }
 
 TEST_F(SizesTest, AnUnreadableListOrACancelEndsThePassAndSaysSo) {
     const ApplicationSizes broken =
-        MeasureApplications(program, lookup, firmware, Ticked({kCalcBox}, {QStringLiteral("Gone")}));
+        MeasureApplications(program, lookup, firmware, Ticked({kCalc}, {QStringLiteral("Gone")}));
     EXPECT_TRUE(broken.end.error.contains(QStringLiteral("Gone.txt"))) << broken.end.error.toStdString();
     EXPECT_TRUE(broken.applications.empty());
 
     std::atomic<bool> cancel{true};
     const ApplicationSizes cancelled =
-        MeasureApplications(program, lookup, firmware, Ticked({kCalcBox, kNotesBox}), Work({}, &cancel));
+        MeasureApplications(program, lookup, firmware, Ticked({kCalc, kNotes}), Work({}, &cancel));
     EXPECT_TRUE(cancelled.end.cancelled);
     EXPECT_EQ(cancelled.total.files, 0);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/HeldTexts.h"
 #include "engine/Removal.h"
+#include "gui/ApplicationBoxes.h"
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
 #include "gui/FolderChooser.h"
@@ -239,8 +240,10 @@ void CommandsTest::deleteRemovesListedFilesExtraAndEmptyFolders() {
     }
     // And whatever lies in the extra folders of the ticked applications.
     for (const vestrane::ExtraFolder& extra : vestrane::ExtraFolders()) {
-        if (!main.applicationBox(extra.box)->isChecked() ||
-            (extra.alsoBox != 0 && !main.applicationBox(extra.alsoBox)->isChecked()))
+        const auto ticked = [&](QStringView base) {
+            return main.applicationBox(vestrane::FindApplicationBox(base)->number)->isChecked();
+        };
+        if (!ticked(extra.application) || (!extra.alsoApplication.isEmpty() && !ticked(extra.alsoApplication)))
             continue;
         const QString folder = extra.line.toString().toLower().replace(u'\\', u'/') + u'/';
         std::erase_if(expected, [&](const auto& file) { return file.first.startsWith(folder); });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
 
-#include "engine/Catalogue.h"
+#include "gui/ApplicationBoxes.h"
 #include "gui/EngineRunner.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
@@ -30,8 +30,8 @@ Windows& GuiFixture::Create() {
 
 std::set<int> GuiFixture::TickedBoxes() const {
     std::set<int> ticked;
-    for (int box : DetectionOrder())
-        if (m_windows->mainWindow->applicationBox(box)->isChecked()) ticked.insert(box);
+    for (const ApplicationBox& box : ApplicationBoxes())
+        if (m_windows->mainWindow->applicationBox(box.number)->isChecked()) ticked.insert(box.number);
     return ticked;
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
 
-#include "engine/Language.h"
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
+#include "gui/LanguageTable.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
 #include "gui/QtTranslations.h"

@@ -845,10 +845,7 @@ TEST(HostileSettingsTest, BrokenHugeAndMisencodedFilesGiveDefaultsOrBoundedValue
             EXPECT_EQ(settings.mainWindowWidth, Settings{}.mainWindowWidth);
         }
         const HeldTexts held = ReadHeldTexts(file);
-        HeldTexts walked;
-        WalkLanguagePass(file, walked,
-                         [](const LanguageRead&, const QString& value) { EXPECT_LE(value.size(), 2047); });
-        EXPECT_LE(held.done.size(), 2047);
+        for (const HeldRead& row : HeldReads()) EXPECT_LE((held.*row.held).size(), 2047);
         EXPECT_FALSE(held.done.isEmpty());
     }
 }

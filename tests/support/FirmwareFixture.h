@@ -19,10 +19,11 @@ class FirmwareFixture : public ::testing::Test {
 protected:
     FirmwareFixture() : program(tree.Path(QStringLiteral("prog"))), firmware(tree.Path(QStringLiteral("fw"))) {}
 
-    /// The application boxes `boxes` and the user lists `userLists` ticked.
-    static Selection Ticked(std::initializer_list<int> boxes, QStringList userLists = {}) {
+    /// The applications `applications` (list base names) and the user lists
+    /// `userLists` ticked.
+    static Selection Ticked(std::initializer_list<QStringView> applications, QStringList userLists = {}) {
         Selection selection;
-        for (int box : boxes) selection.ticks.Set(box, true);
+        for (QStringView base : applications) selection.ticks.Set(base, true);
         selection.userLists = std::move(userLists);
         return selection;
     }
