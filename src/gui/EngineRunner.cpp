@@ -99,6 +99,44 @@ void ProgressDialog::reject() { AskCancel(); }
 
 void EngineRunner::SetShowDelay(int milliseconds) { g_showDelay = milliseconds; }
 
+EngineRunner::EngineRunner(QWidget* owner) : owner_(owner) {}
+
+EngineRunner::~EngineRunner() { StopBackground(); }
+
+void EngineRunner::RunInBackground(QObject* receiver, std::function<std::function<void()>(const Work&)> job) {
+    std::erase_if(background_, [](const BackgroundRun& run) { return run.thread->isFinished(); });
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<QThread> thread(QThread::create([receiver, cancel, job = std::move(job)] {
+        std::function<void()> deliver;
+        try {
+            deliver = job(Work(Work::ReportFn(), cancel.get()));
+        } catch (...) {
+            return;
+        }
+        // The flag is asked again on the GUI thread, where it is set: a
+        // cancel that comes while the result is on its way still holds.
+        QMetaObject::invokeMethod(
+            receiver,
+            [cancel, deliver = std::move(deliver)] {
+                if (!cancel->load()) deliver();
+            },
+            Qt::QueuedConnection);
+    }));
+    thread->start(QThread::LowPriority);
+    background_.push_back(BackgroundRun{std::move(thread), std::move(cancel)});
+}
+
+void EngineRunner::CancelBackground() {
+    for (BackgroundRun& run : background_) run.cancel->store(true);
+    std::erase_if(background_, [](const BackgroundRun& run) { return run.thread->isFinished(); });
+}
+
+void EngineRunner::StopBackground() {
+    for (BackgroundRun& run : background_) run.cancel->store(true);
+    for (BackgroundRun& run : background_) run.thread->wait();
+    background_.clear();
+}
+
 void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job) {
     if (running_) throw Error(QStringLiteral("Another command is still running."));
     RunningFlag running(running_);

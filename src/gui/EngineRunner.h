@@ -6,14 +6,18 @@
 #include <QDialog>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QThread;
 
 namespace vestrane {
 
@@ -55,7 +59,10 @@ class EngineRunner {
 public:
     enum class Stop { Allowed, NotAllowed };
 
-    explicit EngineRunner(QWidget* owner) : owner_(owner) {}
+    explicit EngineRunner(QWidget* owner);
+    ~EngineRunner();
+    EngineRunner(const EngineRunner&) = delete;
+    EngineRunner& operator=(const EngineRunner&) = delete;
     /// The window whose progress dialogs the runs show over.
     void SetOwner(QWidget* owner) { owner_ = owner; }
 
@@ -71,6 +78,24 @@ public:
         }
     }
 
+    /// Runs `job` in the background, on a low-priority thread of its own and
+    /// without a dialog, for work nobody waits on; several may run at once,
+    /// beside a command. Its result goes to `done` on the GUI thread, through
+    /// `receiver`'s event queue, unless the run was cancelled first. A job
+    /// that throws calls nothing back: background work is a convenience.
+    template <typename Job, typename Done>
+    void RunThenCallback(QObject* receiver, Job job, Done done) {
+        RunInBackground(receiver, [job = std::move(job), done = std::move(done)](const Work& work) {
+            auto result = std::make_shared<std::invoke_result_t<Job&, const Work&>>(job(work));
+            return std::function<void()>([done, result] { done(*result); });
+        });
+    }
+    /// Cancels every background run; none of them calls back any more.
+    void CancelBackground();
+    /// Cancels every background run and waits until each has ended: for a
+    /// receiver about to go.
+    void StopBackground();
+
     /// Whether the last run was asked to stop.
     bool LastCancelled() const { return lastCancelled_; }
     bool Running() const { return running_; }
@@ -80,6 +105,14 @@ public:
 
 private:
     void RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job);
+    /// `job` returns what is to run on the GUI thread.
+    void RunInBackground(QObject* receiver, std::function<std::function<void()>(const Work&)> job);
+
+    struct BackgroundRun {
+        std::unique_ptr<QThread> thread;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    std::vector<BackgroundRun> background_;
 
     QWidget* owner_;  // the window that owns the runner, so it outlives it
     bool running_ = false;

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -159,8 +158,7 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
 
 MainWindow::~MainWindow() {
     // The measurements post their results to this window: none may outlive it.
-    for (SizeWorker& worker : m_sizeWorkers) worker.cancel->store(true);
-    for (SizeWorker& worker : m_sizeWorkers) worker.thread->wait();
+    m_session.runner().StopBackground();
 }
 
 void MainWindow::buildCatalogueColumns() {
@@ -406,25 +404,17 @@ void MainWindow::startSizeHints(const QStringList& present) {
     if (present.empty() || firmware.isEmpty()) return;
     Selection selection;
     for (const QString& base : present) selection.ticks.Set(base, true);
-    const quint64 generation = m_sizesGeneration;
     const ProgramFolder program = m_session.program();
-    auto cancel = std::make_unique<std::atomic<bool>>(false);
-    const std::atomic<bool>* stop = cancel.get();
-    std::unique_ptr<QThread> thread(QThread::create([this, program, firmware, selection, generation, stop] {
-        try {
+    // Without the hints the boxes keep their plain ones, and every command
+    // still measures for itself.
+    m_session.runner().RunThenCallback(
+        this,
+        [program, firmware, selection](const Work& work) {
             RealFileSystem fs;
             FirmwareLookup lookup(fs);
-            const ApplicationSizes sizes =
-                MeasureApplications(program, lookup, firmware, selection, Work(Work::ReportFn(), stop));
-            QMetaObject::invokeMethod(
-                this, [this, generation, sizes] { showSizeHints(generation, sizes); }, Qt::QueuedConnection);
-        } catch (...) {
-            // The hints are a convenience: without them the boxes keep their
-            // plain hints, and every command still measures for itself.
-        }
-    }));
-    thread->start(QThread::LowPriority);
-    m_sizeWorkers.push_back(SizeWorker{std::move(thread), std::move(cancel)});
+            return MeasureApplications(program, lookup, firmware, selection, work);
+        },
+        [this](const ApplicationSizes& sizes) { showSizeHints(sizes); });
 }
 
 void MainWindow::forgetSizeHints() {
@@ -433,15 +423,13 @@ void MainWindow::forgetSizeHints() {
 }
 
 void MainWindow::stopSizeHints() {
-    ++m_sizesGeneration;
-    for (SizeWorker& worker : m_sizeWorkers) worker.cancel->store(true);
-    std::erase_if(m_sizeWorkers, [](const SizeWorker& worker) { return worker.thread->isFinished(); });
+    // A measurement for an earlier detection never shows.
+    m_session.runner().CancelBackground();
     m_shownSizes.reset();
     writeHints();
 }
 
-void MainWindow::showSizeHints(quint64 generation, const ApplicationSizes& sizes) {
-    if (generation != m_sizesGeneration) return;  // measured for an earlier detection
+void MainWindow::showSizeHints(const ApplicationSizes& sizes) {
     m_shownSizes = std::make_unique<ApplicationSizes>(sizes);
     writeHints();
 }

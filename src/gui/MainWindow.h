@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -22,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
-class QThread;
 class QToolButton;
 
 namespace vestrane {
@@ -157,20 +155,14 @@ private:
     void stopSizeHints();
     /// The same, and no later command measures again: the folder changed.
     void forgetSizeHints();
-    void showSizeHints(quint64 generation, const ApplicationSizes& sizes);
+    void showSizeHints(const ApplicationSizes& sizes);
     /// Writes every box's hint in the held texts: its own hint, whether its
     /// list holds lines no source backs, and its measured size.
     void writeHints();
     /// Looks again which boxes' lists hold lines no source backs.
     void findUnverifiedLists();
 
-    struct SizeWorker {
-        std::unique_ptr<QThread> thread;
-        std::unique_ptr<std::atomic<bool>> cancel;
-    };
-    std::vector<SizeWorker> m_sizeWorkers;
     QStringList m_measuredApplications;  ///< what detection found present, measured again after Delete and Return
-    quint64 m_sizesGeneration = 0;
     std::unique_ptr<ApplicationSizes> m_shownSizes;  ///< what the hints show now, written again on a language change
     std::array<bool, 56> m_unverifiedBoxes{};        ///< by box number
 
