@@ -398,7 +398,15 @@ TEST_F(BackupTest, ACancelStopsBetweenApplicationsAndKeepsWhatWasDone) {
     EXPECT_TRUE(restored.end.cancelled);
     ASSERT_GE(restored.archives.size(), 1u);
     EXPECT_TRUE(restored.archives[0].Succeeded());
-    EXPECT_TRUE(stoppedOrDone(restored));
+    // A second Backup stopped before its archive was made leaves Return nothing
+    // to read for it, which it may find before the Cancel arrives.
+    const bool secondArchived = backup.archives.size() > 1 && backup.archives[1].Succeeded();
+    for (std::size_t i = 1; i < restored.archives.size(); ++i) {
+        const ArchiveOutcome& outcome = restored.archives[i];
+        EXPECT_TRUE(outcome.Succeeded() || outcome.status == ArchiveOutcome::Status::Stopped ||
+                    (!secondArchived && outcome.status == ArchiveOutcome::Status::Missing))
+            << outcome.name.toStdString() << ": " << outcome.detail.toStdString();
+    }
 }
 
 TEST_F(BackupTest, ACancelWhileTheArchiverRunsStopsItAndLeavesNoArchive) {
