@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 class TempFolder {
 public:
     TempFolder();
+    /// The same under `under`.
+    explicit TempFolder(const fs::path& under);
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();

@@ -271,8 +271,15 @@ TEST_F(ArchiverTest, ADamagedArchiveIsLeftAsItIsAndTheStagedFilesKept) {
     const std::string good = ReadFile(Archive());
     std::string flipped = good;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    // The first entry's name in its local header only: copied over, it
+    // would make a new archive that reads back whole under the wrong name.
+    std::string renamed = good;
+    ASSERT_EQ(renamed.compare(30, 7, "big.bin"), 0);
+    renamed[30] = static_cast<char>(renamed[30] ^ 0x01);
     const std::vector<std::pair<std::string, std::string>> damages = {
         {"truncated", good.substr(0, good.size() / 2)},
+        {"cut in its central directory", good.substr(0, good.size() - 30)},
+        {"a flipped bit in a local name", renamed},
         {"garbage", RandomBytes(4096, 11)},
         {"a flipped data byte", flipped},
         {"empty file", ""},

@@ -567,6 +567,45 @@ const std::vector<Row>& Rows() {
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
          1,
          {u"damaged"_s, u"nothing was restored"_s}},
+        {"ZipEntryNameFlippedInItsLocalHeader",
+         [](Scene& s) {
+             BackedUpThenDeleted(s);
+             // One bit: the local header, which a stream reader believes,
+             // says Calcsoft.dxe; the central directory still says .exe.
+             QByteArray bytes = s.tree.Read(u"home/back/Calc.rsis"_s);
+             const qsizetype at = bytes.indexOf("Calcsoft.exe");
+             ASSERT_GE(at, 0);
+             bytes[at + 9] = static_cast<char>(bytes[at + 9] ^ 0x01);
+             s.tree.Write(u"home/back/Calc.rsis"_s, bytes);
+         },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"damaged"_s, u"Calcsoft.dxe"_s, u"nothing was restored"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) {
+             const CliRun verify = s.Cli({u"verify"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
+             EXPECT_NE(verify.status, 0);
+             EXPECT_TRUE((verify.out + verify.err).contains(u"damaged"_s)) << verify.out.toStdString();
+         }},
+        {"ZipCutInsideItsCentralDirectory",
+         [](Scene& s) {
+             BackedUpThenDeleted(s);
+             const QByteArray bytes = s.tree.Read(u"home/back/Calc.rsis"_s);
+             s.tree.Write(u"home/back/Calc.rsis"_s, bytes.first(bytes.size() - 30));
+         },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"ends early"_s, u"nothing was restored"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) {
+             const CliRun verify = s.Cli({u"verify"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
+             EXPECT_NE(verify.status, 0);
+             EXPECT_TRUE((verify.out + verify.err).contains(u"ends early"_s)) << verify.out.toStdString();
+         }},
         {"ArchiveEntriesThatClimbOut",
          [](Scene& s) {
              BackedUpThenDeleted(s);

@@ -2,12 +2,14 @@
 #include "ArchiveCheck.h"
 #include "Libarchive.h"
 #include "Rar5Headers.h"
+#include "ZipDirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -100,6 +102,10 @@ std::map<std::string, std::uint32_t> Rar5Checksums(const std::filesystem::path& 
     return sums;
 }
 
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The data of the entry under way: read through the one buffer of the
 // pass, summed, and counted against the unpack limit.
 class PassData final : public EntryData {
@@ -166,6 +172,41 @@ private:
     End end_ = End::Whole;
 };
 
+// What was read must be what the central directory records: as many
+// entries, and each file with its name, size and CRC-32.
+void CheckAgainstDirectory(const ZipDirectory& zip, int entries, const std::string& archiveName, CheckResult& result) {
+    if (static_cast<std::size_t>(entries) != zip.records.size() && result.Succeeded()) {
+        result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" + std::to_string(entries) +
+                                           " entries read, the central directory records " +
+                                           std::to_string(zip.records.size()) + ")");
+    }
+    // libarchive turns backslashes into slashes in some names.
+    const auto key = [](std::string name) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    };
+    std::multimap<std::string, const ZipRecord*> byName;
+    for (const ZipRecord& record : zip.records) byName.emplace(key(record.name), &record);
+    for (auto it = result.files.begin(); it != result.files.end();) {
+        const auto [first, last] = byName.equal_range(key(it->name));
+        // A name stored in another character set reads back converted; its bytes were checked above.
+        const bool comparable =
+            first != last || IsAscii(it->name) ||
+            std::all_of(zip.records.begin(), zip.records.end(), [](const ZipRecord& record) { return record.utf8; });
+        const bool recorded = std::any_of(first, last, [&](const auto& named) {
+            return named.second->crc == it->crc && named.second->size == static_cast<std::uint64_t>(it->size);
+        });
+        if (comparable && !recorded) {
+            result.Report(ExitCode::Fatal, it->name +
+                                               ": damaged entry (it reads back otherwise than the central "
+                                               "directory records it)");
+            it = result.files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 }  // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
@@ -194,6 +235,15 @@ void ReadArchive(const std::filesystem::path& path, EntryHandler* handler, Check
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_filename(reader.get(), path.c_str(), kBufferSize) != ARCHIVE_OK) {
         result.Report(ExitCode::Fatal, archiveName + ": cannot open the archive (" + ArchiveError(reader.get()) + ")");
+        return;
+    }
+    // A zip archive whose two directories disagree is not read at all: the
+    // stream of local headers would extract files under names and sizes the
+    // archive does not vouch for.
+    const ZipDirectory zip = ReadZipDirectory(path);
+    if (!zip.damage.empty()) {
+        result.Report(ExitCode::Fatal, archiveName + ": the archive is damaged (" + zip.damage + ")" +
+                                           (extracting ? "; nothing was extracted" : ""));
         return;
     }
     std::error_code sizeError;
@@ -256,6 +306,7 @@ void ReadArchive(const std::filesystem::path& path, EntryHandler* handler, Check
     // Nothing to extract is no failure of extraction; a test vouches for content.
     if (entries == 0 && !extracting && result.messages.empty())
         result.Report(ExitCode::Fatal, archiveName + ": the archive holds no entry");
+    if (zip.zip) CheckAgainstDirectory(zip, entries, archiveName, result);
     const std::map<std::string, std::uint32_t> recorded = Rar5Checksums(path);
     for (auto it = result.files.begin(); it != result.files.end();) {
         const auto sum = recorded.find(it->name);

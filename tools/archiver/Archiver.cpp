@@ -5,6 +5,7 @@
 #include "EntryName.h"
 #include "Libarchive.h"
 #include "Rar5Headers.h"
+#include "ZipDirectory.h"
 #include "platform/WriteAll.h"
 
 #include <archive.h>
@@ -944,6 +945,13 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
     ZipWriter writer(temp.Fd(), archiveName, result);
     if (writer.Ok() && exists) {
         std::string error;
+        // Entries copied from an archive whose directories disagree would
+        // carry what is damaged into a new archive that reads back whole.
+        if (const ZipDirectory zip = ReadZipDirectory(archivePath); !zip.damage.empty()) {
+            result.Report(ExitCode::Fatal, archiveName + ": the existing archive is damaged (" + zip.damage +
+                                               "); it is left as it is and nothing was added");
+            return result;
+        }
         const ReadHandle reader = OpenReader(archivePath, error);
         if (!reader) {
             result.Report(ExitCode::Fatal, archiveName + ": the existing archive cannot be read (" + error +
