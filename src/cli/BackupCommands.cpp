@@ -51,6 +51,8 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     // what was archived or restored before stays.
     const ArchiveRunResult result = run(setup, fs, firmware, selection, context.WorkFor(command, true));
     context.progress.Clear();
+    // What was cleaned up first, as a message: it is no archive's outcome.
+    for (const QString& note : result.notes) context.err << QStringLiteral("vestrane-cli: ") << note << u'\n';
     const bool created = restoring && missing && QFileInfo(firmware).isDir();
     if (!context.json) {
         for (const ArchiveOutcome& outcome : result.archives) {
@@ -79,6 +81,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
         }
         QJsonObject document{{QStringLiteral("firmware"), firmware}, {QStringLiteral("archives"), archives}};
         if (restoring) document.insert(QStringLiteral("firmware_created"), created);
+        document.insert(QStringLiteral("cleaned_up"), QJsonArray::fromStringList(result.notes));
         PrintJson(context, document);
         for (const ArchiveOutcome& outcome : result.archives)
             if (!outcome.Succeeded() && outcome.status != ArchiveOutcome::Status::Stopped)

@@ -11,12 +11,16 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RunFolder.h"
+#include "platform/WriteAll.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -333,6 +337,14 @@ public:
         run_result_ = RunArchiver(setup_, AddArguments(setup_.program, staging_, name_), work,
                                   own_ ? Output::Kept : Output::Discarded);
         after_ = ArchiveStamp::Of(archive_);
+        if (run_result_.stopped && setup_.checkArchives && after_.WrittenSince(before_)) {
+            // Stopped once the new archive was in place, while the archiver
+            // cleaned up: a stop cannot unwrite it, so it is read back (on
+            // its own watchdog; the cancel has been heard) and kept when whole.
+            stoppedAfterWriting_ = true;
+            contents_ = ReadBackArchive(setup_.Reader(), archive_);
+            return;
+        }
         if (!run_result_.Succeeded() || !setup_.checkArchives || !after_.WrittenSince(before_)) return;
         // Ours read the archive back once it was in place, and listed it.
         contents_ = own_ ? ContentsOfRun(archive_, setup_.Reader(), run_result_)
@@ -343,6 +355,15 @@ public:
         ArchiveOutcome outcome = OutcomeOf(setup_, name_, run_result_, ArchiveOutcome::Status::Written);
         if (outcome.Succeeded() && contents_.stopped) outcome.status = ArchiveOutcome::Status::Stopped;
         const bool written = after_.WrittenSince(before_);
+        if (stoppedAfterWriting_) {
+            const QString problem =
+                !unread_.isEmpty() ? CountedFailures(QStringLiteral("could not read"), unread_) : Compare();
+            if (problem.isEmpty()) return {name_, archive_, ArchiveOutcome::Status::Written, {}};
+            outcome.status = ArchiveOutcome::Status::Failed;
+            outcome.detail =
+                QStringLiteral("stopped after the archiver had written the archive, which is not whole: ") + problem +
+                (before_.exists ? QStringLiteral("; the archive there before is back") : QString());
+        }
         if (outcome.Succeeded()) {
             // The archiver's word is not enough: the archive must be there,
             // written by this run, and hold every staged file as it was staged.
@@ -416,6 +437,7 @@ private:
     QStringList unread_;
     ProcessResult run_result_;
     ArchiveContents contents_;
+    bool stoppedAfterWriting_ = false;
 };
 
 // Validates, then stages; a job to run, or the outcome when there is nothing to run.
@@ -470,6 +492,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
 ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work) {
     ArchiveRunResult result;
+    result.notes = RemovePutBackLeftovers(setup.program, fs);
     qint64 total = selection.userLists.size();
     for (const CatalogueEntry& entry : Catalogue()) total += IsTakenForAssembly(entry, selection.ticks) ? 1 : 0;
     {
@@ -491,6 +514,103 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
     }
     Finish(result, work, total);
     return result;
+}
+
+namespace {
+
+// A move into the firmware across file systems is a copy under a temporary
+// name of fixed form beside the target (".vst-" and six letters or digits),
+// renamed over it once whole; a Return killed meanwhile leaves that file in
+// the firmware. So the folders Return moves files into are noted here
+// first, one name a record ended by a NUL byte (a name may hold a line
+// break), and the note goes when the moves are over. Whatever a note left by
+// a killed run names is looked through by the next run, under the lock.
+QString PutBackNotePath(const ProgramFolder& program) {
+    return program.File(QStringLiteral("back/.vestrane-put-back"));
+}
+
+// The note of one archive's moves; gone when they are over, whatever ended them.
+class PutBackNote {
+public:
+    explicit PutBackNote(const ProgramFolder& program) : path_(QFile::encodeName(PutBackNotePath(program))) {}
+    PutBackNote(const PutBackNote&) = delete;
+    PutBackNote& operator=(const PutBackNote&) = delete;
+    ~PutBackNote() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(path_.constData());
+    }
+
+    /// Before anything is moved into `folder`. A note that cannot be written
+    /// only loses the clean-up after a kill; the moves go on.
+    void Add(const QString& folder) {
+        if (fd_ < 0) fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const QByteArray record = QFile::encodeName(folder) + '\0';
+        if (fd_ >= 0) WriteAll(fd_, record.constData(), static_cast<std::size_t>(record.size()));
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+bool IsPutBackTempName(const QString& name) {
+    if (name.size() != 11 || !name.startsWith(QStringLiteral(".vst-"))) return false;
+    return std::all_of(name.begin() + 5, name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+}  // namespace
+
+QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs) {
+    const QString notePath = PutBackNotePath(program);
+    QFile note(notePath);
+    // A note is a few folder names; anything else is no note of ours.
+    constexpr qint64 kLargestNote = 16 << 20;
+    const QFileInfo info(notePath);
+    if (!info.exists() && !info.isSymLink()) return {};
+    QStringList said;
+    if (info.isSymLink() || !info.isFile() || info.size() > kLargestNote || !note.open(QIODevice::ReadOnly)) {
+        said.append(QStringLiteral("%1 is not a note of folders to clean up; removed").arg(notePath));
+        QFile::remove(notePath);
+        return said;
+    }
+    const QList<QByteArray> folders = note.readAll().split('\0');
+    note.close();
+    bool complete = true;
+    QSet<QString> seen;
+    for (const QByteArray& encoded : folders) {
+        const QString folder = QFile::decodeName(encoded);
+        if (encoded.isEmpty() || seen.contains(folder)) continue;
+        seen.insert(folder);
+        std::error_code error;
+        std::vector<DirEntry> entries;
+        if (!fs.List(folder, entries, error)) {
+            // A folder gone since holds no leftover either.
+            if (IsMissing(error)) continue;
+            said.append(QStringLiteral("could not look for what an interrupted Return left in ") +
+                        FailureText(folder, error));
+            complete = false;
+            continue;
+        }
+        for (const DirEntry& entry : entries) {
+            if (entry.type != EntryType::File || !IsPutBackTempName(entry.name)) continue;
+            const QString leftover = folder + u'/' + entry.name;
+            if (fs.RemoveFile(leftover, error)) {
+                said.append(QStringLiteral("removed %1, a partial file that an interrupted Return left behind")
+                                .arg(QDir::toNativeSeparators(leftover)));
+            } else {
+                said.append(QStringLiteral("could not remove the partial file that an interrupted Return left "
+                                           "behind: ") +
+                            FailureText(leftover, error));
+                complete = false;
+            }
+        }
+    }
+    // Kept when something could not be done, so a later run tries again.
+    if (complete) QFile::remove(notePath);
+    return said;
 }
 
 namespace {
@@ -586,6 +706,7 @@ private:
         std::error_code error;
         QStringList notPutBack;
         QSet<QString> folders;  // known to exist in the firmware
+        PutBackNote note(setup_.program);
         for (const QString& entry : entries) {
             const QString file = CleanEntryName(entry);
             const QString source = extracted_ + u'/' + file;
@@ -622,8 +743,9 @@ private:
                     created.prepend(folder);
                 }
             }
-            // Moved in one step from the run folder: a kill never leaves a
-            // half-written file in the firmware.
+            // Moved in one step from the run folder; across file systems a
+            // kill may leave a temporary file, which the note leads to.
+            if (!folders.contains(parent)) note.Add(parent);
             if ((!folders.contains(parent) && !fs_.MakePath(parent, error)) ||
                 !fs_.MoveFile(source, resolved->path, error)) {
                 notPutBack.append(entry + QStringLiteral(" (") + FailureText(resolved->path, error) + u')');
@@ -685,6 +807,7 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup,
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work) {
     ArchiveRunResult result;
+    result.notes = RemovePutBackLeftovers(setup.program, fs);
     QStringList names;
     for (QStringView base : RestoreOrder()) {
         const CatalogueEntry& entry = *FindEntryByBase(base);

@@ -43,6 +43,7 @@ struct ArchiveOutcome {
 struct ArchiveRunResult {
     std::vector<ArchiveOutcome> archives;  ///< in the order worked on, up to where the run ended
     WorkEnd end;                           ///< a list that could not be read, or a stop; the archives before it stay
+    QStringList notes;  ///< what was cleaned up first (see RemovePutBackLeftovers), one line each, to be shown
 
     bool Succeeded() const;
 };
@@ -119,6 +120,13 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup,
 /// archiver; what was restored before stays.
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work = {});
+
+/// Removes from the firmware the temporary files (".vst-" and six letters
+/// or digits) of moves that a killed Return left unfinished, in the folders
+/// its note names, and the note; one line for each file removed or that
+/// could not be. Backup and Return call it first; callers hold a
+/// ProgramFolderLock, so no move of a running Return is taken for one.
+QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs);
 
 /// The message for an outcome that did not succeed, on one line: "Calc.rsis -
 /// Package for the recovery can not be found!", "The archiver failed: ..."

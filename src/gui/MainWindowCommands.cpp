@@ -184,18 +184,20 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
             Messages::Error(this, ArchiveMessage(m_session.texts, outcome));
         }
     }
+    // What the run cleaned up first closes the last box.
+    const QString notes = result.notes.isEmpty() ? QString() : u'\n' + result.notes.join(u'\n');
     if (!result.end.error.isEmpty()) {
         // A list that could not be read ends the command as any error does.
-        Messages::Error(this, result.end.error);
+        Messages::Error(this, result.end.error + notes);
         return;
     }
     if (result.end.cancelled) {
         // What was done before the stop stays done; name it.
         Messages::Information(
-            this, m_session.texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")));
+            this, m_session.texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")) + notes);
         return;
     }
-    Messages::Information(this, m_session.texts.done);
+    Messages::Information(this, m_session.texts.done + notes);
 }
 
 }  // namespace vestrane

@@ -489,6 +489,107 @@ TEST_F(BackupTest, TwoArchivesAreWorkedOnAtOnceAndReportedInOrder) {
 namespace vestrane {
 namespace {
 
+// A cancel that comes once the archive is written, while the archiver
+// cleans up, cannot unwrite it: a whole archive is kept, and one that is
+// not is set aside under a name the message gives.
+TEST_F(BackupTest, ACancelAfterTheArchiveIsWrittenKeepsAWholeArchiveOrSaysWhereItWent) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    const QByteArray before = tree.Read(QStringLiteral("prog/back/Calc.rsis"));
+    tree.Write(QStringLiteral("fw/SYS/Bin/calc.exe"), "changed since");
+    const QString written = tree.Path(QStringLiteral("written"));
+    struct Case {
+        const char* name;
+        QByteArray write;  // what the archiver does to the archive ($6) before it hangs
+        bool kept;
+    };
+    for (const Case& c : {Case{"whole", "\"" + kArchiver.toUtf8() + "\" \"$@\" >/dev/null", true},
+                          Case{"cut", "printf 'PK\\003\\004 cut short' > \"$6\"", false}}) {
+        SCOPED_TRACE(c.name);
+        tree.Write(QStringLiteral("late-rar"),
+                   "#!/bin/sh\n" + c.write + "\n: > \"" + written.toUtf8() + "\"\nwhile :; do sleep 0.05; done\n");
+        QFile::setPermissions(tree.Path(QStringLiteral("late-rar")), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::remove(written);
+        std::atomic<bool> cancel{false};
+        std::thread stopper([&] {
+            for (int i = 0; i < 400 && !QFile::exists(written); ++i) QThread::msleep(50);
+            cancel = true;
+        });
+        const ArchiveSetup late{program, tree.Path(QStringLiteral("late-rar")), true, kArchiver};
+        const ArchiveRunResult result =
+            Backup(late, disk, firmware, Ticked({u"Calc"}), Work([](const WorkStep&) {}, &cancel));
+        stopper.join();
+        EXPECT_TRUE(result.end.cancelled);
+        ASSERT_EQ(result.archives.size(), 1u);
+        const ArchiveOutcome& outcome = result.archives.front();
+        if (c.kept) {
+            EXPECT_EQ(outcome.status, ArchiveOutcome::Status::Written) << outcome.detail.toStdString();
+            EXPECT_NE(tree.Read(QStringLiteral("prog/back/Calc.rsis")), before);
+            EXPECT_FALSE(tree.Exists(QStringLiteral("prog/back/Calc.rsis.bad")));
+        } else {
+            EXPECT_EQ(outcome.status, ArchiveOutcome::Status::Failed);
+            const QString message = ArchiveMessage(HeldTexts(), outcome);
+            EXPECT_TRUE(message.contains(QStringLiteral("stopped after"))) << message.toStdString();
+            EXPECT_TRUE(
+                message.contains(QDir::toNativeSeparators(tree.Path(QStringLiteral("prog/back/Calc.rsis.bad")))))
+                << message.toStdString();
+            EXPECT_EQ(tree.Read(QStringLiteral("prog/back/Calc.rsis.bad")), "PK\003\004 cut short");
+        }
+    }
+    // The one kept is the one written last; the first run's went when it was replaced.
+    EXPECT_TRUE(tree.Files().filter(QStringLiteral("prog/temp/")).isEmpty());
+}
+
+// Across file systems a move into the firmware goes through a temporary
+// file beside its target; Return notes each folder before it moves files
+// there, and the run after one killed meanwhile removes those files.
+TEST_F(BackupTest, TheRunAfterAKilledReturnRemovesItsTemporaryFilesFromTheFirmware) {
+    ASSERT_TRUE(Backup(setup, disk, firmware, Ticked({u"Calc"})).Succeeded());
+    DeleteAll(Ticked({u"Calc"}));
+    const QString note = tree.Path(QStringLiteral("prog/back/.vestrane-put-back"));
+    QStringList unnoted;
+    test::FaultyFileSystem watched(disk);
+    watched.Watch([&](test::FsCall call, const QString& path) {
+        if (call != test::FsCall::MoveFile || !path.startsWith(firmware)) return;
+        QFile file(note);
+        const QByteArray folder = QFile::encodeName(path.left(path.lastIndexOf(u'/'))) + '\0';
+        if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains(folder)) unnoted.append(path);
+    });
+    const ArchiveRunResult restored = Return(setup, watched, firmware, Ticked({u"Calc"}));
+    ASSERT_TRUE(restored.Succeeded()) << ArchiveMessage(HeldTexts(), restored.archives.front()).toStdString();
+    EXPECT_EQ(unnoted, QStringList{});
+    EXPECT_GT(watched.Calls(test::FsCall::MoveFile), 0);
+    EXPECT_FALSE(QFile::exists(note)) << "the note goes when the moves are over";
+    EXPECT_EQ(restored.notes, QStringList{});
+
+    // As a kill in the middle of a move leaves it: the note, and the file
+    // under its temporary name. Names of other forms are not ours.
+    const QString bin = tree.Path(QStringLiteral("fw/SYS/Bin"));
+    tree.Write(QStringLiteral("prog/back/.vestrane-put-back"),
+               QFile::encodeName(tree.Path(QStringLiteral("fw/gone"))) + '\0' + QFile::encodeName(bin) + '\0');
+    tree.Write(QStringLiteral("fw/SYS/Bin/.vst-Ab12Cd"), "half of calc.exe");
+    for (const char* mine : {".vst-Ab12C", ".vst-Ab12Cd.txt", ".vst-Ab_2Cd", "vst-Ab12Cde"})
+        tree.Write(QStringLiteral("fw/SYS/Bin/") + QLatin1String(mine), "the user's");
+    const auto before = Checksums(tree, QStringLiteral("fw"));
+    for (int run = 0; run < 2; ++run) {
+        const ArchiveRunResult next = run == 0 ? Return(setup, disk, firmware, Ticked({u"Calc"}))
+                                               : Backup(setup, disk, firmware, Ticked({u"Calc"}));
+        ASSERT_TRUE(next.Succeeded());
+        EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/Bin/.vst-Ab12Cd")));
+        EXPECT_FALSE(QFile::exists(note));
+        if (run == 1) {
+            EXPECT_EQ(next.notes, QStringList{}) << "said once";
+            break;
+        }
+        ASSERT_EQ(next.notes.size(), 1);
+        EXPECT_TRUE(next.notes.front().contains(QDir::toNativeSeparators(bin + QStringLiteral("/.vst-Ab12Cd"))))
+            << next.notes.front().toStdString();
+        EXPECT_TRUE(next.notes.front().contains(QStringLiteral("interrupted Return")));
+        auto expected = before;
+        expected.remove(QStringLiteral("fw/SYS/Bin/.vst-Ab12Cd"));
+        EXPECT_EQ(Checksums(tree, QStringLiteral("fw")), expected);
+    }
+}
+
 TEST_F(BackupTest, AFirmwareInsideTempOrBackIsRefusedAndKept) {
     for (const QString& inside : {QStringLiteral("prog/temp/fw"), QStringLiteral("prog/back/fw")}) {
         tree.CopyIn(firmware, inside);

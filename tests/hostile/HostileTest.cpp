@@ -539,6 +539,20 @@ const std::vector<Row>& Rows() {
          false,
          NoArchive},
 
+        {"PartialFileThatAKilledReturnLeftInTheFirmware",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.Write(u"home/back/.vestrane-put-back"_s, QFile::encodeName(s.fw + u"/SYS/bin"_s) + '\0');
+             s.tree.Write(u"fw/SYS/bin/.vst-Ab12Cd"_s, "half a file");
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"removed"_s, u".vst-Ab12Cd"_s, u"interrupted Return"_s},
+         {u"SYS/bin/.vst-Ab12Cd"_s},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/back/.vestrane-put-back"_s)); }},
+
         {"TwoCommandsAtOnce",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
@@ -780,6 +794,39 @@ TEST(HangingArchiverTest, CtrlCStopsItAndLeavesTheFirmwareAndNoArchive) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(Take(scene.fw), firmware);
     EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis"_s));
+}
+
+// Ctrl+C once the archiver has put the archive in place, while it cleans
+// up: the archive is whole, so it is kept and named as written.
+TEST(HangingArchiverTest, CtrlCOnceTheArchiveIsWrittenKeepsItAndNamesIt) {
+    Scene scene;
+    scene.OnlyList(u"Calc"_s, kCalcOnly);
+    const QString written = scene.tree.Path(u"written"_s);
+    scene.Archiver("\"" VESTRANE_PROGRAM_DIR "/vestrane-rar\" \"$@\" >/dev/null\n: > \"" + QFile::encodeName(written) +
+                   "\"\nexec sleep 60");
+    std::atomic<bool> interrupt{false};
+    std::thread press([&] {
+        for (int i = 0; i < 400 && !QFile::exists(written); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        interrupt = true;
+    });
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status =
+        RunCli({u"--home"_s, scene.home, u"backup"_s, scene.fw, u"--apps"_s, u"calc"_s}, outStream, errStream,
+               ProgramFolder(QStringLiteral(VESTRANE_PROGRAM_DIR)), CliTerminal{false, 80, &interrupt});
+    press.join();
+    outStream.flush();
+    errStream.flush();
+    EXPECT_EQ(status, kExitCancelled) << err.toStdString();
+    EXPECT_TRUE(out.contains(u"Calc.rsis"_s)) << "named as written: " << out.toStdString();
+    const ArchiveContents contents = ReadBackArchive(QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-rar"),
+                                                     scene.tree.Path(u"home/back/Calc.rsis"_s));
+    EXPECT_TRUE(contents.Readable()) << contents.error.toStdString();
+    EXPECT_TRUE(contents.files.contains(kCalcsoft));
+    EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis.bad"_s));
 }
 
 // The archiver itself stops a zip bomb at its limit and keeps nothing of
