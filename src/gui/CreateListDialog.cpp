@@ -6,11 +6,13 @@
 #include "gui/Look.h"
 #include "gui/Messages.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/RunFolder.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -39,7 +41,7 @@ CreateListDialog::CreateListDialog(Session& session, QWidget* mainWindow) : QDia
     browseButton = new QPushButton(this);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setAutoDefault(false);
-    browseButton->setAccessibleName(QStringLiteral("Browse"));
+    browseButton->setAccessibleName(Tr(key::browse));
     browseButton->setFixedWidth(browseButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     languagePackSeparator = Look::Separator(QStringLiteral("languagePackSeparator"), this);
     languagePackCheckBox = new QCheckBox(this);
@@ -77,6 +79,20 @@ void CreateListDialog::setDesignTexts() {
     languagePackCheckBox->setText(QStringLiteral("Создавать языковый пакет"));
 }
 
+void CreateListDialog::retranslateUi() {
+    setWindowTitle(Tr(key::createListCaption));
+    nameLabel->setText(Tr(key::nameTheNewList));
+    folderLabel->setText(Tr(key::folderWithTheFiles));
+    createButton->setText(Tr(key::create));
+    languagePackCheckBox->setText(Tr(key::createLanguagePack));
+    browseButton->setAccessibleName(Tr(key::browse));
+}
+
+void CreateListDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
+}
+
 void CreateListDialog::browse() {
     Guarded(this, [&] { folderEdit->setText(m_session.chooseFolder(this)); });
 }
@@ -88,7 +104,7 @@ void CreateListDialog::createList() {
         const bool languagePack = languagePackCheckBox->isChecked();
         const ProgramFolder& program = m_session.program();
         const CreatedList created = m_session.runner().Run(
-            QStringLiteral("Creating the list %1").arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+            Tr(key::creatingTheList).arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 // Another program on the same folder must not write there meanwhile.
                 const ProgramFolderLock lock(program);
                 RealFileSystem fs;
@@ -106,9 +122,7 @@ void CreateListDialog::createList() {
             QStringList names;
             for (QString path : created.skipped)
                 names.append(path.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")));
-            ready +=
-                QStringLiteral("\n\nLeft out, as a name with a line break or a backslash cannot be a list line:\n") +
-                names.join(u'\n');
+            ready += QStringLiteral("\n\n") + Tr(key::leftOut) + u'\n' + names.join(u'\n');
         }
         Messages::Information(this, ready);
     });

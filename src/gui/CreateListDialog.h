@@ -36,6 +36,12 @@ public:
     QFrame* languagePackSeparator;
     QCheckBox* languagePackCheckBox;
 
+    /// The texts in the current language; run on each language change.
+    void retranslateUi();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void setDesignTexts();
 

@@ -3,7 +3,9 @@
 
 #include "gui/Look.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 
+#include <QEvent>
 #include <QListView>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -32,6 +34,17 @@ DeletionListWindow::DeletionListWindow(Session& session, QWidget* mainWindow)
 void DeletionListWindow::setDesignTexts() {
     setWindowTitle(QStringLiteral("Список файлов для удаления"));
     listView->setAccessibleName(windowTitle());
+}
+
+void DeletionListWindow::retranslateUi() {
+    setWindowTitle(Tr(key::listOfFilesToDelete));
+    // The list is announced by the window's caption.
+    listView->setAccessibleName(windowTitle());
+}
+
+void DeletionListWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
 }
 
 const std::vector<ListEntry>& DeletionListWindow::entries() const { return m_session.deletionEntries(); }

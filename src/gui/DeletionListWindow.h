@@ -30,8 +30,12 @@ public:
 
     QListView* listView;
 
+    /// The texts in the current language; run on each language change.
+    void retranslateUi();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setDesignTexts();

@@ -2,9 +2,11 @@
 #include "gui/DonationWindow.h"
 
 #include "gui/Look.h"
+#include "gui/Texts.h"
 #include "platform/Windows1251.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +95,16 @@ void DonationWindow::setDesignTexts() {
                        "пожертвовать любую денежную сумму на эти счета: "));
     webMoneyLabel->setText(QStringLiteral("Web Money"));
     yandexLabel->setText(QStringLiteral("Yandex"));
+}
+
+void DonationWindow::retranslateUi() {
+    setWindowTitle(Tr(key::donate));
+    appealText->setPlainText(Tr(key::donationAppeal));
+}
+
+void DonationWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
 }
 
 void DonationWindow::fitAppealHeight() {

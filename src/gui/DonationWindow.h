@@ -40,6 +40,12 @@ public:
     /// The most lines the memo shows before its text scrolls.
     static constexpr int kMostAppealLines = 12;
 
+    /// The texts in the current language; run on each language change.
+    void retranslateUi();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void setDesignTexts();
     /// Sets the memo's height to what its text needs at its fixed width.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/EngineRunner.h"
 
+#include "gui/Texts.h"
 #include "platform/Error.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ void ProgressDialog::AskCancel() {
     if (!cancellable_ || cancelAsked_) return;
     cancelAsked_ = true;
     if (cancel_ != nullptr) cancel_->setEnabled(false);
-    what_->setText(tr("Stopping after the current step..."));
+    what_->setText(Tr(key::stopping));
     Q_EMIT CancelRequested();
 }
 
@@ -138,7 +139,7 @@ void EngineRunner::StopBackground() {
 }
 
 void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job) {
-    if (running_) throw Error(QStringLiteral("Another command is still running."));
+    if (running_) throw Error(Tr(key::anotherCommand));
     RunningFlag running(running_);
     lastCancelled_ = false;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/Messages.h"
+#include "gui/Texts.h"
 #include "platform/Error.h"
 
 #include <QString>
@@ -23,11 +24,12 @@ void Guarded(QWidget* parent, Body&& body) noexcept {
     } catch (const Error& error) {
         Messages::Error(parent, error.Message());
     } catch (const std::bad_alloc&) {
+        // Not from the language file: reading it needs the memory that is lacking.
         Messages::Error(parent, QStringLiteral("Out of memory."));
     } catch (const std::exception& error) {
         Messages::Error(parent, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        Messages::Error(parent, QStringLiteral("An unexpected failure stopped the command."));
+        Messages::Error(parent, Tr(key::unexpectedFailure));
     }
 }
 

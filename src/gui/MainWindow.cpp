@@ -11,6 +11,7 @@
 #include "gui/Look.h"
 #include "gui/Messages.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -154,6 +155,7 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
     connect(userListsButton, &QPushButton::clicked, this, &MainWindow::showUserLists);
     connect(createListButton, &QPushButton::clicked, this, &MainWindow::showCreateList);
     connect(showListButton, &QPushButton::clicked, this, &MainWindow::showDeletionList);
+    m_built = true;
 }
 
 MainWindow::~MainWindow() {
@@ -299,7 +301,7 @@ void MainWindow::buildBottomBar() {
     firmwareLabel->setBuddy(firmwareEdit);
     browseButton = new QPushButton(bottomBar);
     browseButton->setObjectName(QStringLiteral("browseButton"));
-    browseButton->setAccessibleName(QStringLiteral("Browse"));
+    browseButton->setAccessibleName(Tr(key::browse));
     browseButton->setFixedWidth(
         std::max(28, browseButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16));
     pathBox->addWidget(firmwareLabel, 0, 0, 1, 2);
@@ -355,8 +357,40 @@ void MainWindow::applyColours() {
     showListState();
 }
 
+void MainWindow::retranslateUi() {
+    for (const ApplicationBox& entry : ApplicationBoxes()) {
+        // A caption without a key stays as designed in every language.
+        if (!entry.englishCaption.isEmpty())
+            applicationBox(entry.number)->setText(Tr(TextKey{u"AppCheck", entry.englishCaption, entry.englishCaption}));
+    }
+    selectAllCheckBox->setText(Tr(key::selectAll));
+    removeEmptyFoldersCheckBox->setText(Tr(key::removeEmptyFolders));
+    calculateButton->setText(Tr(key::calculate));
+    returnButton->setText(Tr(key::restore));
+    backupButton->setText(Tr(key::backup));
+    userListsButton->setText(Tr(key::myApplications));
+    createListButton->setText(Tr(key::createList));
+    donateButton->setText(Tr(key::donate));
+    showListButton->setText(Tr(key::showList));
+    calculateLabel->setText(Tr(key::howMuchSpace));
+    backupLabel->setText(Tr(key::applicationBackup));
+    listLabel->setText(Tr(key::list));
+    firmwareLabel->setText(Tr(key::pathToTheFirmware));
+    // The figures of a Calculate before go: they were in the other language.
+    freedLabel->setText(Tr(key::willBeFreed));
+    removedLabel->setText(Tr(key::willBeRemoved));
+    languageLabel->setText(Tr(key::language));
+    SetHint(clearButton, Tr(key::clear));
+    SetHint(addButton, Tr(key::add));
+    SetHint(deleteButton, Tr(key::remove));
+    browseButton->setAccessibleName(Tr(key::browse));
+    showListState();
+    writeHints();
+}
+
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_built) retranslateUi();
     if (event->type() == QEvent::PaletteChange && firmwareLabel != nullptr) {
         // The design colours follow a switch between light and dark.
         static bool applying = false;

@@ -115,9 +115,10 @@ public:
     QPushButton* showListButton;
     QPushButton* donateButton;
 
-    /// The language pass's part for the boxes' hints: they are ours, not the
-    /// language table's, so the pass hands them the new held texts here.
-    void retranslateHints() { writeHints(); }
+    /// Every text of the window in the current language, the boxes' hints
+    /// and the list state word with the session's held texts; run on each
+    /// language change.
+    void retranslateUi();
 
 Q_SIGNALS:
     // The buttons that open the other windows: whoever owns those shows them.
@@ -174,6 +175,7 @@ private:
 
     Session& m_session;
     std::array<QCheckBox*, 56> m_applicationBoxes{};
+    bool m_built = false;  ///< every control made: a language change may retranslate
 };
 
 }  // namespace vestrane

@@ -14,6 +14,7 @@
 #include "gui/Guard.h"
 #include "gui/Messages.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -52,9 +53,10 @@ void MainWindow::addTicked() {
         const Selection selection = currentSelection();
         const ProgramFolder& program = m_session.program();
         std::vector<ListEntry> added;
+        const QString collecting = Tr(key::collecting);
         try {
-            m_session.runner().Run(QStringLiteral("Add"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
-                work.Report(QStringLiteral("Collecting the files of the ticked applications"), 0, 0);
+            m_session.runner().Run(Tr(key::adding), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+                work.Report(collecting, 0, 0);
                 RealFileSystem fs;
                 FirmwareLookup lookup(fs);
                 ListAssembler(program, lookup, firmware).CollectCheckedApps(selection, ListTarget::Deletion, added);
@@ -83,9 +85,10 @@ void MainWindow::calculate() {
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
         const ProgramFolder& program = m_session.program();
+        const QString collecting = Tr(key::collecting);
         const Estimate estimate =
-            m_session.runner().Run(QStringLiteral("Calculate"), EngineRunner::Stop::Allowed, [&](const Work& work) {
-                work.Report(QStringLiteral("Collecting the files of the ticked applications"), 0, 0);
+            m_session.runner().Run(Tr(key::calculating), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                work.Report(collecting, 0, 0);
                 RealFileSystem fs;
                 FirmwareLookup lookup(fs);
                 std::vector<ListEntry> estimateList;
@@ -121,7 +124,7 @@ void MainWindow::deleteListed() {
         const Ticks ticks = currentSelection().ticks;
         const DeleteOptions options{.removeEmptyFolders = removeEmptyFoldersCheckBox->isChecked()};
         const DeleteResult result =
-            m_session.runner().Run(QStringLiteral("Delete"), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+            m_session.runner().Run(Tr(key::deleting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 RealFileSystem fs;
                 FirmwareLookup lookup(fs);
                 return DeleteListed(deletionList, firmware, ticks, lookup, options, work);
@@ -147,7 +150,7 @@ void MainWindow::backUp() {
         const Selection selection = currentSelection();
         const ArchiveSetup setup = archiveSetup();
         const ArchiveRunResult result =
-            m_session.runner().Run(QStringLiteral("Backup"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+            m_session.runner().Run(Tr(key::backingUp), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 // Another program on the same folder must not work in "temp"
                 // and "back" meanwhile.
                 const ProgramFolderLock lock(setup.program);
@@ -165,7 +168,7 @@ void MainWindow::restoreBackup() {
         const Selection selection = currentSelection();
         const ArchiveSetup setup = archiveSetup();
         const ArchiveRunResult result =
-            m_session.runner().Run(QStringLiteral("Return"), EngineRunner::Stop::Allowed, [&](const Work& work) {
+            m_session.runner().Run(Tr(key::restoring), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 const ProgramFolderLock lock(setup.program);
                 RealFileSystem fs;
                 return Return(setup, fs, firmware, selection, work);

@@ -5,8 +5,8 @@
 #include "engine/UserLists.h"
 #include "gui/EngineRunner.h"
 #include "gui/Guard.h"
-#include "gui/LanguageTable.h"
 #include "gui/Messages.h"
+#include "gui/Texts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -28,30 +28,15 @@
 
 namespace vestrane {
 
-PackageTexts PackageTexts::read(const IniFile& file) {
-    PackageTexts texts;
-    const std::pair<QStringView, QString PackageTexts::*> fields[] = {
-        {u"fromPackage", &PackageTexts::fromPackage},
-        {u"caption", &PackageTexts::caption},
-        {u"name", &PackageTexts::name},
-        {u"uid", &PackageTexts::uid},
-        {u"files", &PackageTexts::files},
-        {u"present", &PackageTexts::present},
-        {u"size", &PackageTexts::size},
-        {u"listName", &PackageTexts::listName},
-        {u"save", &PackageTexts::save},
-        {u"close", &PackageTexts::close},
-        {u"reading", &PackageTexts::reading},
-        {u"none", &PackageTexts::none},
-        {u"notRead", &PackageTexts::notRead},
-        {u"saved", &PackageTexts::saved},
-    };
-    for (const LanguageRead& row : PackageReads())
-        for (const auto& [object, member] : fields)
-            if (object == row.object)
-                texts.*member = file.ReadString(row.section.toString(), row.key.toString(), row.defaultText.toString());
-    return texts;
+PackageTexts PackageTexts::read(const Texts& texts) {
+    return {texts.text(key::fromPackage),     texts.text(key::packagesCaption), texts.text(key::packageName),
+            texts.text(key::packageUid),      texts.text(key::packageFiles),    texts.text(key::packagePresent),
+            texts.text(key::packageSize),     texts.text(key::packageListName), texts.text(key::packageSave),
+            texts.text(key::packageClose),    texts.text(key::packagesReading), texts.text(key::packagesNone),
+            texts.text(key::packagesNotRead), texts.text(key::packagesSaved)};
 }
+
+PackageTexts PackageTexts::read(const IniFile& file) { return read(Texts(file)); }
 
 void PackagesModel::setPackages(std::vector<FirmwarePackage> packages) {
     beginResetModel();

@@ -21,25 +21,27 @@ class QTableView;
 namespace vestrane {
 
 class IniFile;
+class Texts;
 
 /// The texts of the package window and of the button that opens it, from
 /// the language file's "Packages" section; English when a key is missing.
 struct PackageTexts {
-    QString fromPackage = QStringLiteral("From a package...");
-    QString caption = QStringLiteral("Packages of the firmware");
-    QString name = QStringLiteral("Name");
-    QString uid = QStringLiteral("UID");
-    QString files = QStringLiteral("Files");
-    QString present = QStringLiteral("Present");
-    QString size = QStringLiteral("MB");
-    QString listName = QStringLiteral("List name:");
-    QString save = QStringLiteral("Save as user lists");
-    QString close = QStringLiteral("Close");
-    QString reading = QStringLiteral("Reading the package stubs");
-    QString none = QStringLiteral("The firmware holds no package stubs in \\system\\install.");
-    QString notRead = QStringLiteral("Stubs that could not be read:");
-    QString saved = QStringLiteral("Saved as user lists:");
+    QString fromPackage;
+    QString caption;
+    QString name;
+    QString uid;
+    QString files;
+    QString present;
+    QString size;
+    QString listName;
+    QString save;
+    QString close;
+    QString reading;
+    QString none;
+    QString notRead;
+    QString saved;
 
+    static PackageTexts read(const Texts& texts);
     static PackageTexts read(const IniFile& file);
 };
 

@@ -4,6 +4,7 @@
 #include "engine/Catalogue.h"
 #include "engine/Detection.h"
 #include "gui/FolderChooser.h"
+#include "gui/Texts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
@@ -55,12 +56,12 @@ Selection Session::selection() const {
 QStringList Session::detectApplications() {
     const QString firmware = m_firmwareFolder;
     const ProgramFolder& program = m_program;
-    const DetectionResult result = m_runner.Run(QStringLiteral("Looking for the applications of the firmware"),
-                                                EngineRunner::Stop::NotAllowed, [&](const Work& work) {
-                                                    RealFileSystem fs;
-                                                    FirmwareLookup lookup(fs);
-                                                    return CheckApps(program, firmware, lookup, work);
-                                                });
+    const DetectionResult result =
+        m_runner.Run(Tr(key::detecting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
+            RealFileSystem fs;
+            FirmwareLookup lookup(fs);
+            return CheckApps(program, firmware, lookup, work);
+        });
     QSet<QString> ticked = m_ticked;
     for (const auto& [base, present] : result.probed) {
         if (present)

@@ -3,8 +3,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace vestrane {
 
 class Windows;
@@ -25,14 +23,9 @@ QString ChosenLanguageFile(const Windows& windows);
 /// two keep this language until the next start.
 void PreparePrompt(Windows& windows);
 
-/// The language pass: every text of the six windows that the language file
-/// covers and every held message text, from the chosen file, in the fixed
-/// order; the list state word follows the deletion list. Never fails: a
-/// missing file or key gives the English default.
+/// A language change: the held message texts from the chosen file, then the
+/// file made current, so that every window retranslates at once. Never
+/// fails: a missing file or key gives the English default.
 void ApplyLanguage(Windows& windows);
-
-/// The control of `window` named `name`, without looking into other windows
-/// that `window` owns; nullptr when there is none.
-QWidget* FindControl(QWidget* window, const QString& name);
 
 }  // namespace vestrane

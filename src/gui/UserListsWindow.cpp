@@ -6,8 +6,10 @@
 #include "gui/Look.h"
 #include "gui/PackagesDialog.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "platform/FileSystem.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,7 +37,7 @@ UserListsWindow::UserListsWindow(Session& session, QWidget* mainWindow)
     listsWidget->setResizeMode(QListView::Adjust);
     listsWidget->setUniformItemSizes(true);
     listsWidget->setSelectionMode(QAbstractItemView::SingleSelection);
-    fromPackageButton = new QPushButton(PackageTexts().fromPackage, this);
+    fromPackageButton = new QPushButton(Tr(key::fromPackage), this);
     fromPackageButton->setObjectName(QStringLiteral("fromPackageButton"));
     connect(fromPackageButton, &QPushButton::clicked, this, [this] { Guarded(this, [this] { fromPackage(); }); });
     auto* layout = new QVBoxLayout(this);
@@ -88,13 +90,19 @@ QStringList UserListsWindow::tickedLists() const {
     return names;
 }
 
-void UserListsWindow::setPackageTexts(const PackageTexts& texts) {
-    m_packageTexts = texts;
-    fromPackageButton->setText(texts.fromPackage);
+void UserListsWindow::retranslateUi() {
+    setWindowTitle(Tr(key::myApplications));
+    fromPackageButton->setText(Tr(key::fromPackage));
+}
+
+void UserListsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslateUi();
 }
 
 void UserListsWindow::fromPackage() {
-    PackagesDialog dialog(m_session.program(), m_session.firmwareFolder(), m_packageTexts, m_session.texts, this);
+    PackagesDialog dialog(m_session.program(), m_session.firmwareFolder(), PackageTexts::read(Texts::Current()),
+                          m_session.texts, this);
     connect(&dialog, &PackagesDialog::listsSaved, this, [this] { loadUserLists(); });
     if (dialog.load()) dialog.exec();
 }

@@ -35,11 +35,13 @@ public:
     QListWidget* listsWidget;
     /// Opens the firmware's packages to save them as user lists.
     QPushButton* fromPackageButton;
-    /// The texts of that button and its window, from the chosen language.
-    void setPackageTexts(const PackageTexts& texts);
+
+    /// The texts in the current language; run on each language change.
+    void retranslateUi();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -47,8 +49,6 @@ private:
     void fitColumns();
     void setDesignTexts();
     void fromPackage();
-
-    PackageTexts m_packageTexts;
 
     Session& m_session;
 };

@@ -5,11 +5,11 @@
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
-#include "gui/LanguageTable.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
 #include "gui/QtTranslations.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "gui/Translation.h"
 #include "gui/UserListsWindow.h"
 #include "gui/WindowSettings.h"
@@ -30,8 +30,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-using vestrane::LanguageRead;
-using vestrane::LanguageTarget;
 using vestrane::Windows;
 using vestrane::test::GuiFixture;
 
@@ -57,7 +55,6 @@ class LanguageSettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyTableRowFindsItsControl();
     void startupLanguage_data();
     void startupLanguage();
     void changingTheBoxRetranslatesEveryWindowAtOnce();
@@ -71,34 +68,6 @@ private Q_SLOTS:
     void qtOwnTextsFollowTheChosenLanguage();
     void donationMemoIsAsTallAsItsText();
 };
-
-void LanguageSettingsTest::everyTableRowFindsItsControl() {
-    // A control name that no control carries would leave a text untranslated.
-    GuiFixture fixture;
-    Windows& windows = fixture.Create();
-    QWidget* const byNumber[] = {nullptr,
-                                 windows.mainWindow.get(),
-                                 windows.firmwareFolderDialog.get(),
-                                 windows.userListsWindow.get(),
-                                 windows.donationWindow.get(),
-                                 windows.createListDialog.get(),
-                                 windows.deletionListWindow.get()};
-    for (const auto reads : {vestrane::LanguagePassReads(), vestrane::PromptReads()}) {
-        for (const LanguageRead& row : reads) {
-            if (row.object.isEmpty()) continue;
-            const QString name = row.object.toString();
-            QVERIFY2(vestrane::FindControl(byNumber[row.form], name) != nullptr,
-                     qPrintable(QStringLiteral("window %1: %2").arg(row.form).arg(name)));
-        }
-    }
-    // Names shared by several windows resolve inside the window asked.
-    QCOMPARE(vestrane::FindControl(windows.mainWindow.get(), QStringLiteral("browseButton")),
-             windows.mainWindow->browseButton);
-    QCOMPARE(vestrane::FindControl(windows.createListDialog.get(), QStringLiteral("browseButton")),
-             windows.createListDialog->browseButton);
-    QCOMPARE(vestrane::FindControl(windows.mainWindow.get(), QStringLiteral("applicationCheckBox:zip_manager")),
-             windows.mainWindow->applicationBox(1));
-}
 
 void LanguageSettingsTest::startupLanguage_data() {
     QTest::addColumn<QStringList>("files");  // name=content pairs for "lang"; content "@X" is the shipped X
@@ -241,6 +210,9 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     QCOMPARE(windows.deletionListWindow->listView->accessibleName(), windows.deletionListWindow->windowTitle());
     QCOMPARE(windows.session->texts.willBeFreed, QStringLiteral("Освободится:"));
     QCOMPARE(windows.session->texts.noNameForTheList, QStringLiteral("Не указано название списка!"));
+    // What is only heard, and the progress window's titles, follow too.
+    QCOMPARE(main.browseButton->accessibleName(), QStringLiteral("Обзор"));
+    QCOMPARE(vestrane::Tr(vestrane::key::detecting), QStringLiteral("Поиск приложений прошивки"));
     // Read once at start-up: they stay in the first language.
     QCOMPARE(windows.firmwareFolderDialog->promptLabel->text(), QStringLiteral("Enter the path to the firmware"));
     QCOMPARE(windows.session->folderChooserTitle, QStringLiteral("Specify the directory with the unpacked firmware"));

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/IniFile.h"
+
+#include <QString>
+#include <QStringView>
+#include <QTranslator>
+
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace vestrane {
+
+/// One text of the windows: where a language file keeps it (section and
+/// key, matched without regard to case) and its English default, which lives
+/// here only; the shipped English.lng is checked against these by a test.
+struct TextKey {
+    QStringView section;
+    QStringView key;
+    QStringView english;
+};
+
+/// The windows' texts, each once. The application boxes' captions are in
+/// their own table (ApplicationBoxes) and the message texts in HeldTexts.
+namespace key {
+// Main window.
+inline constexpr TextKey selectAll{u"AppCheck", u"Select All", u"Select All"};
+inline constexpr TextKey removeEmptyFolders{u"AppCheck", u"Remove empty folders", u"Remove empty folders"};
+inline constexpr TextKey calculate{u"Btn", u"Calculate", u"Calculate"};
+inline constexpr TextKey restore{u"Btn", u"Return", u"Return"};
+inline constexpr TextKey backup{u"Btn", u"Backup", u"Backup"};
+/// The button and the caption of My applications.
+inline constexpr TextKey myApplications{u"Btn", u"My App", u"My App"};
+inline constexpr TextKey createList{u"Btn", u"Create List", u"Create List"};
+/// The button and the caption of the donation window.
+inline constexpr TextKey donate{u"Btn", u"Donate", u"Donate"};
+inline constexpr TextKey showList{u"Btn", u"Show list", u"Show list"};
+inline constexpr TextKey howMuchSpace{u"Lbl", u"How many free places?", u"How many free places?"};
+inline constexpr TextKey applicationBackup{u"Lbl", u"Application Backup", u"Application Backup"};
+inline constexpr TextKey list{u"Lbl", u"List", u"List"};
+inline constexpr TextKey pathToTheFirmware{u"Lbl", u"Path to the firmware", u"Path to the firmware:"};
+inline constexpr TextKey willBeFreed{u"Lbl", u"Will be freed", u"Will be freed:"};
+inline constexpr TextKey language{u"Lbl", u"Language", u"Language"};
+/// The label before Calculate; the result after it is the held text of the
+/// same key, whose default has a colon.
+inline constexpr TextKey willBeRemoved{u"Lbl", u"Will be removed", u"Will be removed"};
+inline constexpr TextKey clear{u"Hint", u"Clear", u"Clear"};
+inline constexpr TextKey add{u"Hint", u"Add", u"Add"};
+inline constexpr TextKey remove{u"Hint", u"Delete", u"Delete"};
+inline constexpr TextKey browse{u"Btn", u"Browse", u"Browse"};
+// The other windows.
+inline constexpr TextKey listOfFilesToDelete{u"Lbl", u"List of files to delete", u"List of files to delete"};
+inline constexpr TextKey donationAppeal{
+    u"Donate", u"If you liked",
+    u"If you liked one of my programs or activities, you can donate any amount of money on these purses:"};
+inline constexpr TextKey createListCaption{u"Create List", u"Create a schedule for removing",
+                                           u"Create a schedule for removing"};
+inline constexpr TextKey nameTheNewList{u"Create List", u"Name the new list", u"Name the new list:"};
+inline constexpr TextKey folderWithTheFiles{u"Create List", u"The path to the folder with the files",
+                                            u"The path to the folder with the files:"};
+inline constexpr TextKey create{u"Create List", u"Create", u"Create"};
+inline constexpr TextKey createLanguagePack{u"Create List", u"Create a language pack", u"Create a language pack"};
+inline constexpr TextKey leftOut{u"Create List", u"Msg_Left_out",
+                                 u"Left out, as a name with a line break or a backslash cannot be a list line:"};
+// The firmware folder prompt, read once at start-up.
+inline constexpr TextKey enterThePathToTheFirmware{u"Lbl", u"Enter the path to the firmware",
+                                                   u"Enter the path to the firmware"};
+inline constexpr TextKey chooserTitle{u"Msg", u"Specify_the_directory",
+                                      u"Specify the directory with the unpacked firmware"};
+// The package window and its button.
+inline constexpr TextKey fromPackage{u"Packages", u"From a package", u"From a package..."};
+inline constexpr TextKey packagesCaption{u"Packages", u"Caption", u"Packages of the firmware"};
+inline constexpr TextKey packageName{u"Packages", u"Name", u"Name"};
+inline constexpr TextKey packageUid{u"Packages", u"UID", u"UID"};
+inline constexpr TextKey packageFiles{u"Packages", u"Files", u"Files"};
+inline constexpr TextKey packagePresent{u"Packages", u"Present", u"Present"};
+inline constexpr TextKey packageSize{u"Packages", u"Size", u"MB"};
+inline constexpr TextKey packageListName{u"Packages", u"List name", u"List name:"};
+inline constexpr TextKey packageSave{u"Packages", u"Save", u"Save as user lists"};
+inline constexpr TextKey packageClose{u"Packages", u"Close", u"Close"};
+inline constexpr TextKey packagesReading{u"Packages", u"Reading", u"Reading the package stubs"};
+inline constexpr TextKey packagesNone{u"Packages", u"None",
+                                      u"The firmware holds no package stubs in \\system\\install."};
+inline constexpr TextKey packagesNotRead{u"Packages", u"Not read", u"Stubs that could not be read:"};
+inline constexpr TextKey packagesSaved{u"Packages", u"Saved", u"Saved as user lists:"};
+// The progress window's titles and steps.
+inline constexpr TextKey detecting{u"Progress", u"Detect", u"Looking for the applications of the firmware"};
+inline constexpr TextKey adding{u"Progress", u"Add", u"Add"};
+inline constexpr TextKey calculating{u"Progress", u"Calculate", u"Calculate"};
+inline constexpr TextKey deleting{u"Progress", u"Delete", u"Delete"};
+inline constexpr TextKey backingUp{u"Progress", u"Backup", u"Backup"};
+inline constexpr TextKey restoring{u"Progress", u"Return", u"Return"};
+inline constexpr TextKey collecting{u"Progress", u"Collect", u"Collecting the files of the ticked applications"};
+/// %1: the list's name.
+inline constexpr TextKey creatingTheList{u"Progress", u"Create", u"Creating the list %1"};
+inline constexpr TextKey anotherCommand{u"Progress", u"Busy", u"Another command is still running."};
+inline constexpr TextKey stopping{u"Progress", u"Stopping", u"Stopping after the current step..."};
+inline constexpr TextKey unexpectedFailure{u"Msg", u"Msg_Unexpected_failure",
+                                           u"An unexpected failure stopped the command."};
+}  // namespace key
+
+/// Every key above, for the check of the shipped language files.
+std::span<const TextKey* const> WindowTextKeys();
+
+/// The texts of one language file, answered by section and key; the English
+/// default for what the file does not hold. As a translator it answers
+/// QCoreApplication::translate(section, key) with the file's value, and
+/// nothing for a key the file lacks.
+class Texts : public QTranslator {
+    Q_OBJECT
+public:
+    /// English: no file.
+    Texts() = default;
+    explicit Texts(IniFile file) : m_file(std::move(file)) {}
+
+    QString text(const TextKey& key) const;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override;
+    bool isEmpty() const override { return false; }
+
+    /// The texts the windows show now (English before the first Apply).
+    static const Texts& Current();
+    /// Makes the language file at `path` current and has every window
+    /// retranslate at once (each on its QEvent::LanguageChange). A missing
+    /// file gives English.
+    static void Apply(const QString& path);
+
+private:
+    std::optional<IniFile> m_file;
+};
+
+/// The current text of `key`.
+inline QString Tr(const TextKey& key) { return Texts::Current().text(key); }
+
+}  // namespace vestrane
