@@ -379,10 +379,24 @@ void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
     QVERIFY(pressed);
     QVERIFY2(clock.elapsed() < 30000, "the hanging archiver was not stopped");
 
-    QCOMPARE(Shown(), QStringList{HeldTexts().stopped + QStringLiteral("\nCalc, Radio")});
+    // Two archives are made at once: Radio, packed beside the first ones,
+    // may still be under way when Notes hangs and the cancel comes.
+    const QString calcOnly = HeldTexts().stopped + QStringLiteral("\nCalc");
+    const QString shown = Shown().value(0);
+    QVERIFY2(Shown().size() == 1 && (shown == calcOnly || shown == calcOnly + QStringLiteral(", Radio")),
+             qPrintable(Shown().join(u'|')));
     QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
+    // Calc's archive stays, Notes's never comes, nothing stays in "temp".
+    // Radio's, when the cancel stopped it, may be there already, whole or
+    // set aside as not checked.
     QStringList left = fixture.tree.Files().filter(QRegularExpression(QStringLiteral("^program/(back|temp)/")));
-    QCOMPARE(left, (QStringList{QStringLiteral("program/back/Calc.rsis"), QStringLiteral("program/back/Radio.rsis")}));
+    QVERIFY2(left.removeOne(QStringLiteral("program/back/Calc.rsis")), qPrintable(left.join(u'|')));
+    const QString radio = QStringLiteral("program/back/Radio.rsis");
+    if (shown.endsWith(QStringLiteral("Radio")))
+        QCOMPARE(left, QStringList{radio});
+    else
+        QVERIFY2(left.isEmpty() || left == QStringList{radio} || left == QStringList{radio + QStringLiteral(".bad")},
+                 qPrintable(left.join(u'|')));
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
