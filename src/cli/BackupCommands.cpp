@@ -37,7 +37,7 @@ int RunArchives(CommandContext& context, const QStringList& arguments, const QSt
     // Return may bring back a firmware folder that Delete emptied and removed.
     const QString firmware = restoring ? FirmwareArgument(parsed.positional.first())
                                        : ExistingFirmware(context.program, parsed.positional.first());
-    RequireUsableFirmware(context.program, firmware);
+    RequireChangeableFirmware(context.program, firmware);
     const bool missing = !QFileInfo::exists(firmware);
     const Selection selection = SelectionArguments(parsed, context, firmware);
 

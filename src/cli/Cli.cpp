@@ -8,14 +8,19 @@
 #include "platform/VersionText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -26,9 +31,15 @@ namespace cli {
 ParsedArgs ParseArgs(const QStringList& arguments, const QSet<QString>& valueOptions,
                      const QSet<QString>& flagOptions) {
     ParsedArgs parsed;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument.startsWith(QStringLiteral("--"))) {
+        // After "--" every argument is a positional: a folder may begin with a dash.
+        if (!optionsEnded && argument == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(QStringLiteral("--"))) {
             if (valueOptions.contains(argument)) {
                 if (i + 1 >= arguments.size()) throw UsageError{argument + QStringLiteral(" needs a value")};
                 parsed.values.insert(argument, arguments.at(++i));
@@ -56,16 +67,59 @@ QString FirmwareArgument(const QString& text) {
     return QDir::cleanPath(QFileInfo(text).absoluteFilePath());
 }
 
+namespace {
+
+// A lone surrogate (from a UTF-16 list file, say) would be written as an
+// escape that strict readers refuse; it becomes U+FFFD, as a decoder does.
+QString WithoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            text[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return text;
+}
+
+QJsonValue WithoutLoneSurrogates(const QJsonValue& value) {
+    if (value.isString()) return WithoutLoneSurrogates(value.toString());
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& item : value.toArray()) array.append(WithoutLoneSurrogates(item));
+        return array;
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QJsonObject clean;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            clean.insert(WithoutLoneSurrogates(it.key()), WithoutLoneSurrogates(it.value()));
+        return clean;
+    }
+    return value;
+}
+
+}  // namespace
+
 void PrintJson(const CommandContext& context, const QJsonObject& document) {
-    context.out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    const QJsonObject clean = WithoutLoneSurrogates(QJsonValue(document)).toObject();
+    context.out << QString::fromUtf8(QJsonDocument(clean).toJson(QJsonDocument::Indented));
 }
 
 QString ExistingFirmware(const ProgramFolder& program, const QString& text) {
     const QString firmware = FirmwareArgument(text);
     RequireUsableFirmware(program, firmware);
-    const QFileInfo info(firmware);
-    if (!info.exists()) throw Error(QDir::toNativeSeparators(firmware) + QStringLiteral(": no such folder"));
-    if (!info.isDir()) throw Error(QDir::toNativeSeparators(firmware) + QStringLiteral(": not a folder"));
+    const QString shown = QDir::toNativeSeparators(firmware);
+    struct stat info {};
+    if (::stat(QFile::encodeName(firmware).constData(), &info) != 0) {
+        // Only a name that is not there is missing.
+        const int error = errno;
+        if (error == ENOENT) throw Error(shown + QStringLiteral(": no such folder"));
+        if (error == ENAMETOOLONG) throw Error(shown.left(200) + QStringLiteral("...: name too long"));
+        throw Error(shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISDIR(info.st_mode)) throw Error(shown + QStringLiteral(": not a folder"));
     return firmware;
 }
 
@@ -223,12 +277,21 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         const auto command = std::find_if(commands.begin(), commands.end(),
                                           [&name](const CommandSpec& spec) { return spec.name == name; });
         if (command == commands.end()) throw UsageError{QStringLiteral("unknown command ") + name};
-        if (rest.contains(QStringLiteral("--help"))) {
+        // What follows "--" is never an option, whatever it looks like.
+        const qsizetype optionsEnd =
+            rest.contains(QStringLiteral("--")) ? rest.indexOf(QStringLiteral("--")) : rest.size();
+        if (rest.first(optionsEnd).contains(QStringLiteral("--help"))) {
             out << CommandUsage(*command);
             return kExitOk;
         }
         CommandContext context{out, err, home, program, progress, terminal.interrupt};
-        if (command->json) context.json = rest.removeAll(QStringLiteral("--json")) > 0;
+        if (command->json) {
+            for (qsizetype i = optionsEnd - 1; i >= 0; --i) {
+                if (rest.at(i) != QStringLiteral("--json")) continue;
+                rest.removeAt(i);
+                context.json = true;
+            }
+        }
         return command->run(context, rest);
     } catch (const Cancelled&) {
         progress.Clear();

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/RunFolder.h"
 
 #include <QJsonArray>
 
@@ -118,6 +119,8 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions,
                                         {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
     const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("delete"));
+    // A dry run too: it would list what the real one sweeps away.
+    RequireChangeableFirmware(context.program, firmware);
     const Selection selection = SelectionArguments(parsed, context, firmware);
     const QStringList unverified = WarnOfUnverifiedLists(context, selection);
 

@@ -37,7 +37,7 @@ std::vector<ApplicationSize> LargestFirst(std::vector<ApplicationSize> applicati
 int Sizes(CommandContext& context, const QStringList& arguments) {
     ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
     if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("sizes takes one FIRMWARE folder")};
-    const QString firmware = FirmwareArgument(parsed.positional.first());
+    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
     if (!parsed.Has(QStringLiteral("--apps")))
         parsed.values.insert(QStringLiteral("--apps"), QStringLiteral("detected"));
     const Selection selection = SelectionArguments(parsed, context, firmware);

@@ -444,7 +444,7 @@ private:
 void StartBackup(Pipeline& pipeline, const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
                  const QString& name, const QStringList& lines) {
     RequireUsableListName(name);
-    RequireUsableFirmware(setup.program, firmware);
+    RequireChangeableFirmware(setup.program, firmware);
     auto job = std::make_unique<BackupJob>(setup, lookup.Fs(), name);
     if (auto outcome = job->Prepare(lookup, firmware, lines)) {
         pipeline.Add(std::move(*outcome));
@@ -779,7 +779,7 @@ private:
 void StartReturn(Pipeline& pipeline, const ArchiveSetup& setup, FirmwareLookup& lookup, const QString& firmware,
                  const QString& name) {
     RequireUsableListName(name);
-    RequireUsableFirmware(setup.program, firmware);
+    RequireChangeableFirmware(setup.program, firmware);
     const QString archive = ArchivePath(setup.program, name);
     std::error_code error;
     const EntryType archiveType = lookup.Fs().Stat(archive, error).type;

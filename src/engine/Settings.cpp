@@ -2,7 +2,10 @@
 #include "engine/Settings.h"
 
 #include "platform/IniFile.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
+
+#include <QDir>
 
 namespace vestrane {
 namespace {
@@ -39,8 +42,14 @@ void ReadWindowSettings(const IniFile& file, Settings& settings) {
     settings.deletionListHeight = file.ReadInteger(QStringLiteral("ListDel"), kHeight, defaults.deletionListHeight);
 }
 
-void WriteSettings(IniFile& file, const Settings& settings) {
-    file.WriteString(kGeneral, QStringLiteral("FW_Path"), settings.firmwarePath);
+void WriteSettings(IniFile& file, const Settings& settings, QStringList& kept) {
+    if (IniFile::Storable(settings.firmwarePath)) {
+        file.WriteString(kGeneral, QStringLiteral("FW_Path"), settings.firmwarePath);
+    } else {
+        kept.append(QStringLiteral("The firmware folder \"%1\" was not stored in %2: its name holds a line break; "
+                                   "the folder stored before is kept")
+                        .arg(VisibleControls(settings.firmwarePath), QDir::toNativeSeparators(file.Path())));
+    }
     file.WriteInteger(kGeneral, QStringLiteral("Lang"), settings.language);
     file.WriteInteger(kGeneral, kWidth, settings.mainWindowWidth);
     file.WriteInteger(QStringLiteral("MyApp"), kWidth, settings.userListsWidth);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vestrane {
 
@@ -45,8 +46,11 @@ void ReadWindowSettings(const IniFile& file, Settings& settings);
 
 /// Writes the fourteen keys in their fixed order, each write replacing one key
 /// and leaving every other line of the file (the optional "Archiver" key among
-/// them) as it was. Throws Error "Unable to write to <path>" at the first write
-/// the disk refuses; the keys after it are not written.
-void WriteSettings(IniFile& file, const Settings& settings);
+/// them) as it was. A firmware folder whose name holds CR, LF or NUL is not
+/// written (its line break would make keys of its own, an "Archiver" among
+/// them): the value stored before stays, and `kept` gets a sentence saying so.
+/// Throws Error "Unable to write to <path>" at the first write the disk
+/// refuses; the keys after it are not written.
+void WriteSettings(IniFile& file, const Settings& settings, QStringList& kept);
 
 }  // namespace vestrane

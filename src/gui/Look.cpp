@@ -50,6 +50,7 @@ QFrame* Separator(const QString& name, QWidget* parent) {
 QLabel* Heading(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     SetDesignFont(label, 11, true);
     SetTextColour(label, kNavy);
     return label;

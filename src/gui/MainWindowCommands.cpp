@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSet>
 
 #include <vector>
 
@@ -36,7 +37,11 @@ QString DecimalPoint() { return QLocale().decimalPoint(); }
 
 bool MainWindow::refusedWithoutFirmware() {
     // Joining list lines to an empty folder would name paths at the root.
-    if (FirmwareRefusal(m_session.firmwareFolder()) == Refusal::None) return false;
+    if (FirmwareRefusal(m_session.firmwareFolder()) == Refusal::None) {
+        // A name no command may use (a line break in it) is refused by name.
+        RequireFirmwareNameOnOneLine(m_session.firmwareFolder());
+        return false;
+    }
     Messages::Error(this, m_session.texts.doNotEnterThePath);
     return true;
 }
@@ -120,6 +125,10 @@ void MainWindow::deleteListed() {
             case Refusal::NoFirmwarePath: Messages::Error(this, m_session.texts.doNotEnterThePath); return;
             case Refusal::None: break;
         }
+        // The listed paths keep the folder they were added from.
+        QSet<QString> folders{firmware};
+        for (const ListEntry& entry : deletionList) folders.insert(entry.firmware);
+        for (const QString& folder : folders) RequireChangeableFirmware(m_session.program(), folder);
         // The extra folders follow the boxes as they are ticked now.
         const Ticks ticks = currentSelection().ticks;
         const DeleteOptions options{.removeEmptyFolders = removeEmptyFoldersCheckBox->isChecked()};
@@ -146,6 +155,7 @@ ArchiveSetup MainWindow::archiveSetup() const {
 void MainWindow::backUp() {
     Guarded(this, [&] {
         if (refusedWithoutFirmware()) return;
+        RequireChangeableFirmware(m_session.program(), m_session.firmwareFolder());
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
         const ArchiveSetup setup = archiveSetup();
@@ -164,6 +174,7 @@ void MainWindow::backUp() {
 void MainWindow::restoreBackup() {
     Guarded(this, [&] {
         if (refusedWithoutFirmware()) return;
+        RequireChangeableFirmware(m_session.program(), m_session.firmwareFolder());
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
         const ArchiveSetup setup = archiveSetup();

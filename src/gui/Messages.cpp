@@ -35,6 +35,9 @@ Messages::Answer Messages::Show(QWidget* parent, Kind kind, const QString& text)
 
     QMessageBox box(parent);
     box.setWindowTitle(Look::Caption());
+    // Names of files and archive entries, and a language file's texts, are
+    // shown as they are: never read as markup that could hide the message.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {
         case Kind::Error:

@@ -91,6 +91,7 @@ PackagesDialog::PackagesDialog(const ProgramFolder& program, const QString& firm
     setObjectName(QStringLiteral("packagesDialog"));
     m_model = new PackagesModel(this);
     m_folderLabel = new QLabel(this);
+    m_folderLabel->setTextFormat(Qt::PlainText);  // it names a folder
     m_folderLabel->setWordWrap(true);
     m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     packagesView = new QTableView(this);
@@ -104,6 +105,7 @@ PackagesDialog::PackagesDialog(const ProgramFolder& program, const QString& firm
     packagesView->horizontalHeader()->setStretchLastSection(false);
     packagesView->horizontalHeader()->setSectionResizeMode(PackagesModel::NameColumn, QHeaderView::Stretch);
     m_listNameLabel = new QLabel(this);
+    m_listNameLabel->setTextFormat(Qt::PlainText);
     listNameEdit = new QLineEdit(this);
     listNameEdit->setObjectName(QStringLiteral("listNameEdit"));
     m_listNameLabel->setBuddy(listNameEdit);

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/RunFolder.h"
 
 namespace vestrane {
 
@@ -55,6 +56,7 @@ Selection Session::selection() const {
 
 QStringList Session::detectApplications() {
     const QString firmware = m_firmwareFolder;
+    RequireFirmwareNameOnOneLine(firmware);
     const ProgramFolder& program = m_program;
     const DetectionResult result =
         m_runner.Run(Tr(key::detecting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {

@@ -5,6 +5,7 @@
 #include "engine/Settings.h"
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
+#include "gui/Messages.h"
 #include "gui/QtTranslations.h"
 #include "gui/Session.h"
 #include "gui/Texts.h"
@@ -65,8 +66,12 @@ void ApplyLanguage(Windows& windows) {
     const QComboBox* box = windows.mainWindow->languageComboBox;
     LoadQtTranslations(box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString());
     const QString file = ChosenLanguageFile(windows);
+    const IniFile language(file);
+    if (!language.Problem().isEmpty())
+        Messages::Error(windows.mainWindow.get(),
+                        QStringLiteral("The language file was not read: ") + language.Problem());
     // The message texts first: the windows show some of them as they retranslate.
-    windows.session->texts = ReadHeldTexts(IniFile(file));
+    windows.session->texts = ReadHeldTexts(language);
     Texts::Apply(file);
 }
 

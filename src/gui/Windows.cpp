@@ -14,6 +14,7 @@
 #include "gui/WindowSettings.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QRect>
 #include <QScreen>
 
@@ -48,8 +49,14 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
     // Once every window exists: the stored sizes and options, the language
     // pass, then the sizes again for the translated texts.
     deletionListWindow = std::make_unique<DeletionListWindow>(*session, mainWindow.get());
+    // What the labels show (names, paths, a language file's texts) is never markup.
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{mainWindow.get(), firmwareFolderDialog.get(), userListsWindow.get(),
+                                         donationWindow.get(), createListDialog.get(), deletionListWindow.get()})
+        for (QLabel* label : window->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     const Settings stored = RestoreWindowSettings(*this);
     ApplyLanguage(*this);
+    FitTextsToScreen(*this);
     FitMainWindowSizes(*this, stored);
 
     MainWindow* main = mainWindow.get();
@@ -58,7 +65,10 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
     QObject::connect(main, &MainWindow::createListRequested, main, [this] { createListDialog->exec(); });
     QObject::connect(main, &MainWindow::donationRequested, main, [this] { donationWindow->exec(); });
     // Every change of the language box's text, picked or typed.
-    QObject::connect(main->languageComboBox, &QComboBox::currentTextChanged, main, [this] { ApplyLanguage(*this); });
+    QObject::connect(main->languageComboBox, &QComboBox::currentTextChanged, main, [this] {
+        ApplyLanguage(*this);
+        FitTextsToScreen(*this);
+    });
     // A settings file that cannot be written is reported; the close goes on.
     QObject::connect(main, &MainWindow::closing, main, [this] { SaveSettings(*this); });
 }

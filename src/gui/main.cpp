@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/CommandLine.h"
 #include "gui/MainWindow.h"
 #include "gui/Windows.h"
 #include "platform/ProgramFolder.h"
@@ -15,13 +16,16 @@ int main(int argc, char* argv[]) {
         std::printf("vestrane %s\n%s", VESTRANE_VERSION, vestrane::kLicenseNotice);
         return 0;
     }
-    QApplication application(argc, argv);
+    // Qt takes its own options (-reverse, -style...) only before "--".
+    const vestrane::CommandLine line = vestrane::SplitAtDashes(argc, argv);
+    int qtArgc = line.qtArgc;
+    QApplication application(qtArgc, argv);
     application.setApplicationName(QStringLiteral("Vestrane"));
     // The main window's close ends the program; hidden tool windows never
     // keep it alive.
     application.setQuitOnLastWindowClosed(false);
     const vestrane::ProgramFolder program = vestrane::ProgramFolder::OfExecutable();
     vestrane::Windows windows(program);
-    windows.start(QApplication::arguments());
+    windows.start(vestrane::WindowArguments(QApplication::arguments(), line));
     return QApplication::exec();
 }

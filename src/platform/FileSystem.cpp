@@ -335,6 +335,76 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& reaso
     return true;
 }
 
+namespace {
+
+QString KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode)) return QStringLiteral("a character device");
+    if (S_ISBLK(mode)) return QStringLiteral("a block device");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    return QStringLiteral("no ordinary file");
+}
+
+QString MegabytesText(qint64 limit) { return QStringLiteral("%1 MiB").arg(limit >> 20); }
+
+}  // namespace
+
+ReadProblem ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString& reason) {
+    bytes.clear();
+    const QByteArray encoded = QFile::encodeName(path);
+    // Non-blocking, so that opening a named pipe never waits for a writer;
+    // what was opened is checked, not what the name led to a moment before.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        reason = QString::fromLocal8Bit(std::strerror(error));
+        return error == ENOENT ? ReadProblem::Missing : ReadProblem::Failed;
+    }
+    const auto finish = [fd](ReadProblem problem) {
+        ::close(fd);
+        return problem;
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return finish(ReadProblem::Failed);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = QStringLiteral("not a regular file but %1").arg(KindOf(info.st_mode));
+        return finish(ReadProblem::NotRegular);
+    }
+    if (info.st_size > limit) {
+        reason = QStringLiteral("larger than %1").arg(MegabytesText(limit));
+        return finish(ReadProblem::TooLarge);
+    }
+    // The file may grow while it is read: never past the limit.
+    bytes.resize(static_cast<qsizetype>(info.st_size));
+    qint64 done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            if (done > limit) break;
+            bytes.resize(static_cast<qsizetype>(std::min(limit + 1, done + 65536)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            bytes.clear();
+            return finish(ReadProblem::Failed);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    if (done > limit) {
+        bytes.clear();
+        reason = QStringLiteral("larger than %1").arg(MegabytesText(limit));
+        return finish(ReadProblem::TooLarge);
+    }
+    bytes.resize(static_cast<qsizetype>(done));
+    return finish(ReadProblem::None);
+}
+
 bool DeleteSilently(const QString& path) {
     RealFileSystem fs;
     std::error_code error;

@@ -156,6 +156,22 @@ void SortEntries(std::vector<DirEntry>& entries);
 /// False with `reason` set on failure.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& reason);
 
+/// How much a settings or language file may hold: far more than any real
+/// one, little enough to read whole.
+inline constexpr qint64 kIniFileLimit = qint64{16} << 20;
+/// How much a list file may hold.
+inline constexpr qint64 kListFileLimit = qint64{64} << 20;
+
+/// Why a file that is read whole could not be read.
+enum class ReadProblem { None, Missing, NotRegular, TooLarge, Failed };
+
+/// Reads the whole of `path` (a link followed) when it is a regular file of
+/// at most `limit` bytes. A named pipe, a device (a link to /dev/zero), a
+/// folder or a socket is never read nor waited on. On failure `bytes` is
+/// empty and `reason` names the cause ("not a regular file but a named
+/// pipe", "larger than 16 MiB", the system's reason).
+ReadProblem ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString& reason);
+
 /// Removes a file or a folder with everything in it, silently, on the disk.
 /// True on success; false when nothing was there or something stayed.
 bool DeleteSilently(const QString& path);

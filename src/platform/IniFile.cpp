@@ -2,10 +2,13 @@
 #include "platform/IniFile.h"
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/ListFile.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <climits>
 #include <utility>
@@ -120,11 +123,13 @@ bool ParseInteger(QStringView text, int* result) {
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
     // A file that cannot be read reads as empty: every value takes its default.
-    QFile file(path_);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) lines_ = SplitListLines(DecodeListText(bytes));
-    }
+    QByteArray bytes;
+    QString reason;
+    const ReadProblem problem = ReadRegularFile(path_, kIniFileLimit, bytes, reason);
+    if (problem == ReadProblem::None)
+        lines_ = SplitListLines(DecodeListText(bytes));
+    else if (problem != ReadProblem::Missing)
+        problem_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), reason);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
@@ -145,7 +150,19 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultV
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+bool IniFile::Storable(const QString& text) {
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(u'\0'));
+}
+
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (!Storable(section) || !Storable(key) || !Storable(value)) {
+        throw Error(QStringLiteral("Refusing to write [%1] %2 to %3: the text holds a line break or NUL")
+                        .arg(VisibleControls(section), VisibleControls(key), QDir::toNativeSeparators(path_)));
+    }
+    // A file that is there but was not read cannot be rewritten: its other
+    // lines would be lost, and a pipe or a device is no place for settings.
+    if (!problem_.isEmpty() && QFileInfo::exists(path_))
+        throw Error(QStringLiteral("Unable to write to %1").arg(problem_));
     // Work on a copy so that a failed write leaves the object as the file is.
     QStringList lines = lines_;
     const qsizetype header = FindSection(lines, section);

@@ -3,6 +3,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Windows1251.h"
 
 #include <QDir>
@@ -138,19 +139,21 @@ QStringList SplitListLines(const QString& text) {
 }
 
 QStringList LoadListFile(const QString& path) {
-    QFile file(path);
-    const auto fail = [&path](const QString& reason) {
-        return Error(QStringLiteral("Cannot open list file %1: %2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw fail(file.errorString());
+    QByteArray bytes;
+    QString reason;
+    if (ReadRegularFile(path, kListFileLimit, bytes, reason) != ReadProblem::None)
+        throw Error(QStringLiteral("Cannot open list file %1: %2").arg(QDir::toNativeSeparators(path), reason));
     return SplitListLines(DecodeListText(bytes));
 }
 
 void SaveListFile(const QString& path, const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines) {
+        // Such a line would come back as two lines, or cut the file short.
+        if (line.contains(u'\r') || line.contains(u'\n') || line.contains(QChar(u'\0'))) {
+            throw Error(QStringLiteral("Cannot write list file %1: the line \"%2\" holds a line break or NUL")
+                            .arg(QDir::toNativeSeparators(path), VisibleControls(line)));
+        }
         bytes += line.toUtf8();
         bytes += "\r\n";
     }

@@ -17,14 +17,16 @@ QString DecodeListText(const QByteArray& bytes);
 QStringList SplitListLines(const QString& text);
 
 /// Reads a whole list file. Throws Error naming the file when it cannot be
-/// opened or read (a missing file included). There is no limit on the number
-/// of lines.
+/// opened or read (a missing file included), is no regular file (a named
+/// pipe, a device) or holds more than kListFileLimit bytes. There is no
+/// limit on the number of lines.
 QStringList LoadListFile(const QString& path);
 
 /// Writes lines as UTF-8 without a mark, CR LF after every line, through a
 /// temporary file that replaces `path` only when complete (a link at `path` is
 /// replaced, never written through). Throws Error naming
-/// the file when it cannot be written; the old file is then left whole.
+/// the file when it cannot be written, or when a line holds CR, LF or NUL
+/// (it would not read back as that line); the old file is then left whole.
 void SaveListFile(const QString& path, const QStringList& lines);
 
 }  // namespace vestrane

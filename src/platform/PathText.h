@@ -19,4 +19,8 @@ QString ToNativePath(const QString& text);
 /// the root ("\name") gives "\".
 QString DirectoryPart(const QString& line);
 
+/// `text` on one visible line: each control character (a line break in a
+/// file name, say) is written as an escape, `\n`, `\r`, `\t` or `\xHH`.
+QString VisibleControls(const QString& text);
+
 }  // namespace vestrane

@@ -2,13 +2,16 @@
 #include "platform/RunFolder.h"
 
 #include "platform/Error.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +148,16 @@ void RemoveTempFolder(const ProgramFolder& program) {
     std::filesystem::remove_all(std::filesystem::path(temp.toStdString()), error);
 }
 
+void RequireFirmwareNameOnOneLine(const QString& firmware) {
+    if (firmware.contains(u'\n') || firmware.contains(u'\r')) {
+        throw Error(QStringLiteral("The folder name \"%1\" holds a line break; no firmware folder may have one "
+                                   "(the settings and the lists are line by line): rename the folder")
+                        .arg(VisibleControls(firmware)));
+    }
+}
+
 void RequireUsableFirmware(const ProgramFolder& program, const QString& firmware) {
+    RequireFirmwareNameOnOneLine(firmware);
     if (firmware.contains(QChar(QChar::ReplacementCharacter))) {
         throw Error(QStringLiteral("The folder name %1 is not valid text in this locale; refusing it rather than "
                                    "acting on another folder")
@@ -160,6 +172,53 @@ void RequireUsableFirmware(const ProgramFolder& program, const QString& firmware
                                        "contents the program removes; move the firmware elsewhere")
                             .arg(Shown(firmware), kept, Shown(folder)));
         }
+    }
+}
+
+}  // namespace vestrane
+
+namespace vestrane {
+namespace {
+
+// The root of a file system: its parent is on another device, or is itself.
+bool IsFileSystemRoot(const QString& folder) {
+    struct stat self {};
+    struct stat parent {};
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::stat(encoded.constData(), &self) != 0 || !S_ISDIR(self.st_mode)) return false;
+    if (::stat((encoded + "/..").constData(), &parent) != 0) return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+QStringList HomeFolders() {
+    QStringList homes{QDir::homePath()};
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        homes.append(QFile::decodeName(entry->pw_dir));
+    return homes;
+}
+
+}  // namespace
+
+void RequireChangeableFirmware(const ProgramFolder& program, const QString& firmware) {
+    RequireUsableFirmware(program, firmware);
+    if (firmware.isEmpty()) return;
+    const QString resolved = ResolvedPath(firmware);
+    const auto refuse = [&](const QString& what) {
+        return Error(QStringLiteral("The firmware folder %1 is %2; Delete, Backup and Return work only on the "
+                                    "folder the firmware was unpacked into")
+                         .arg(Shown(firmware), what));
+    };
+    if (IsFileSystemRoot(resolved)) throw refuse(QStringLiteral("the root of a file system"));
+    for (const QString& home : HomeFolders())
+        if (!home.isEmpty() && ResolvedPath(home) == resolved) throw refuse(QStringLiteral("your home folder"));
+    const QStringList programFolders{program.Path(), program.ProgramPath(),
+                                     QFileInfo(program.File(QStringLiteral("config.ini"))).path(),
+                                     ProgramFolder::ExecutableFolder()};
+    for (const QString& folder : programFolders) {
+        if (folder.isEmpty()) continue;
+        const QString held = ResolvedPath(folder);
+        if (IsInsideOrSame(held, resolved))
+            throw refuse(QStringLiteral("a folder that holds the program's folder %1").arg(Shown(held)));
     }
 }
 

@@ -58,11 +58,23 @@ inline constexpr char kRunFolderPrefix[] = "vestrane-run-";
 /// window does when it closes; a link there is removed, never followed.
 void RemoveTempFolder(const ProgramFolder& program);
 
+/// Throws Error naming the folder when its name holds a line break: no
+/// firmware folder may (config.ini keeps it as one line).
+void RequireFirmwareNameOnOneLine(const QString& firmware);
+
 /// Throws Error when the firmware folder (as the user gave it, links
 /// followed) lies inside the program folder's "temp" or "back", whose
-/// contents the program removes and replaces, or when its name holds a
-/// character that stands for bytes not valid in the user's locale (it would
-/// name another folder).
+/// contents the program removes and replaces, or when its name holds a line
+/// break or a character that stands for bytes not valid in the user's locale
+/// (it would name another folder).
 void RequireUsableFirmware(const ProgramFolder& program, const QString& firmware);
+
+/// RequireUsableFirmware, and for the commands that change the firmware
+/// folder (Delete, Backup, Return) also throws Error naming the folder when
+/// it is the root of a file system (a mount point included), the user's
+/// home folder, or a folder that holds the program folder, its data or its
+/// settings folder: Delete's pass over empty folders would sweep the whole
+/// of it. Detection and Calculate may still read such a folder.
+void RequireChangeableFirmware(const ProgramFolder& program, const QString& firmware);
 
 }  // namespace vestrane

@@ -256,5 +256,28 @@ TEST_F(ChangingJsonCliTest, ListAndDeleteNameTheListsNoSourceVouchesFor) {
     EXPECT_TRUE(edited.err.endsWith(QStringLiteral("): Calc\n"))) << edited.err.toStdString();
 }
 
+// A list line from a UTF-16 file may hold a lone surrogate; written as the
+// escape "\\ud800" it makes the document one that strict readers refuse.
+TEST_F(ChangingJsonCliTest, LoneSurrogatesBecomeReplacementCharacters) {
+    const QString lone = QStringLiteral("\\data\\a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) +
+                         QStringLiteral("\\") + QChar(0xD83D) + QChar(0xDE00);
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : lone + QStringLiteral("\r\n")) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    tree.Write(QStringLiteral("home/MyApp/Odd.txt"), bytes);
+    const CliRun run =
+        Home({QStringLiteral("list"), firmware, QStringLiteral("--user-lists"), QStringLiteral("Odd")}, true);
+    ASSERT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("\\ud8"), Qt::CaseInsensitive)) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("\\udc"), Qt::CaseInsensitive)) << run.out.toStdString();
+    EXPECT_TRUE(run.out.isValidUtf16());
+    Document(run);
+    // The pair stays a pair; each lone half becomes U+FFFD.
+    const QString expected = QStringLiteral("\\\\data\\\\a\uFFFDb\uFFFD\\\\") + QChar(0xD83D) + QChar(0xDE00);
+    EXPECT_TRUE(run.out.contains(expected)) << run.out.toStdString();
+}
+
 }  // namespace
 }  // namespace vestrane

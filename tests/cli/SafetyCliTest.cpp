@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 
 namespace vestrane {
 namespace {
@@ -37,6 +38,7 @@ TEST_F(SafetyCliTest, AMissingFirmwareFolderIsSaidAndFails) {
     const QString missing = tree.Path(QStringLiteral("no-fw"));
     const QStringList commands[] = {
         {QStringLiteral("detect"), missing},
+        {QStringLiteral("sizes"), missing},
         {QStringLiteral("list"), missing, QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("calc"), missing, QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("delete"), missing, QStringLiteral("--apps"), QStringLiteral("all")},
@@ -80,6 +82,7 @@ TEST_F(SafetyCliTest, FoldersTheProgramEmptiesOrCannotNameAreRefused) {
          QStringLiteral("all")},
         {QStringLiteral("delete"), firmware + QChar(QChar::ReplacementCharacter), QStringLiteral("--apps"),
          QStringLiteral("all")},
+        {QStringLiteral("sizes"), firmware + QChar(QChar::ReplacementCharacter)},
     };
     for (const QStringList& arguments : commands) {
         const CliRun run = Home(arguments);
@@ -126,6 +129,48 @@ TEST_F(SafetyCliTest, CreateListNamesWhatItLeftOut) {
             QStringLiteral(
                 "app2\\n\\sys\\bin\\Calcsoft.exe: a name with a line break or a backslash cannot be a list line\n"));
     EXPECT_EQ(tree.Read(QStringLiteral("home/MyApp/Mine.txt")), QByteArray("\\sys\\bin\\ok.exe\r\n"));
+}
+
+TEST_F(SafetyCliTest, ANameOverTheSystemsLimitIsSaidToBeTooLong) {
+    const QString tooLong = tree.Path(QString(PATH_MAX + 10, u'f'));
+    const QStringList commands[] = {
+        {QStringLiteral("detect"), tooLong},
+        {QStringLiteral("sizes"), tooLong},
+        {QStringLiteral("delete"), tooLong, QStringLiteral("--apps"), QStringLiteral("calc")},
+    };
+    for (const QStringList& arguments : commands) {
+        const CliRun run = Home(arguments);
+        EXPECT_EQ(run.status, kExitFailure) << arguments.first().toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("name too long"))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("no such folder"))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1);
+    }
+}
+
+// "--" ends the options: a folder may be named like one.
+TEST_F(SafetyCliTest, ADoubleDashLetsAFolderBeginWithADash) {
+    tree.CopyIn(firmware, QStringLiteral("--json"));
+    tree.CopyIn(firmware, QStringLiteral("-fw"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.Root()));
+    const CliRun plain = Home({QStringLiteral("detect"), firmware});
+    const CliRun named = Home({QStringLiteral("detect"), QStringLiteral("--"), QStringLiteral("--json")});
+    const CliRun dashed = Home({QStringLiteral("detect"), QStringLiteral("-fw")});
+    const CliRun dashedAfter = Home({QStringLiteral("detect"), QStringLiteral("--"), QStringLiteral("-fw")});
+    const CliRun json =
+        Home({QStringLiteral("detect"), QStringLiteral("--json"), QStringLiteral("--"), QStringLiteral("--json")});
+    const CliRun help = Home({QStringLiteral("sizes"), QStringLiteral("--"), QStringLiteral("--help")});
+    QDir::setCurrent(before);
+    ASSERT_EQ(plain.status, kExitOk) << plain.err.toStdString();
+    for (const CliRun* run : {&named, &dashed, &dashedAfter}) {
+        EXPECT_EQ(run->status, kExitOk) << run->err.toStdString();
+        EXPECT_EQ(run->out, plain.out);
+    }
+    EXPECT_EQ(json.status, kExitOk) << json.err.toStdString();
+    EXPECT_TRUE(json.out.startsWith(u'{')) << json.out.toStdString();
+    // A folder named "--help" is looked for, not the help printed.
+    EXPECT_EQ(help.status, kExitFailure);
+    EXPECT_TRUE(help.err.contains(QStringLiteral("--help: no such folder"))) << help.err.toStdString();
 }
 
 }  // namespace

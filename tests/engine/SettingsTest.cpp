@@ -62,7 +62,9 @@ TEST(Settings, RoundTripWritesEveryKeyInOrderAndKeepsOtherLines) {
     settings.removeEmptyFolders = true;
     settings.createLanguagePack = false;
     IniFile file(path);
-    WriteSettings(file, settings);
+    QStringList kept;
+    WriteSettings(file, settings, kept);
+    EXPECT_EQ(kept, QStringList{});
 
     EXPECT_EQ(ReadBoth(path), settings);
     EXPECT_EQ(QString::fromUtf8(tree.Read(u"config.ini"_s)),
@@ -77,7 +79,7 @@ TEST(Settings, RoundTripWritesEveryKeyInOrderAndKeepsOtherLines) {
     // A second close with the same state changes nothing.
     IniFile again(path);
     const QByteArray before = tree.Read(u"config.ini"_s);
-    WriteSettings(again, settings);
+    WriteSettings(again, settings, kept);
     EXPECT_EQ(tree.Read(u"config.ini"_s), before);
 }
 
@@ -115,12 +117,38 @@ TEST(Settings, UnwritableProgramFolderFailsWithThePath) {
     const QString path = SettingsPath(ProgramFolder(tree.Path(u"program"_s)));
     IniFile file(path);
     try {
-        WriteSettings(file, Settings{});
+        QStringList kept;
+        WriteSettings(file, Settings{}, kept);
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(error.Message(), u"Unable to write to "_s + QDir::toNativeSeparators(path));
     }
     EXPECT_EQ(tree.Read(u"program"_s), QByteArray("not a folder"));
+}
+
+// A folder name with a line break would become a key of its own (an
+// archiver to run, say): it is kept out, the folder stored before stays, and
+// every other key is written.
+TEST(Settings, AFirmwareFolderWithALineBreakIsNotStoredAndTheOldOneIsKept) {
+    for (const QString& breaking : {u"\n"_s, u"\r"_s, u"\r\n"_s, QString(QChar(u'\0'))}) {
+        SCOPED_TRACE(breaking.toStdString());
+        TempTree tree;
+        tree.Write(u"config.ini"_s, "[KVL-config]\r\nFW_Path=/old/fw\r\n");
+        const QString path = tree.Path(u"config.ini"_s);
+        Settings settings;
+        settings.firmwarePath = u"/tmp/fw"_s + breaking + u"[KVL-config]"_s + breaking + u"Archiver=/tmp/evil"_s;
+        settings.mainWindowWidth = 900;
+        IniFile file(path);
+        QStringList kept;
+        WriteSettings(file, settings, kept);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept.first().contains(u"line break"_s)) << kept.first().toStdString();
+        EXPECT_FALSE(kept.first().contains(u'\n')) << "the message is one line";
+        const IniFile written(path);
+        EXPECT_EQ(written.ReadString(u"KVL-config"_s, u"FW_Path"_s, {}), u"/old/fw"_s);
+        EXPECT_EQ(written.ReadString(u"KVL-config"_s, u"Archiver"_s, u"none"_s), u"none"_s);
+        EXPECT_EQ(written.ReadInteger(u"KVL-config"_s, u"Width"_s, 0), 900);
+    }
 }
 
 }  // namespace

@@ -335,7 +335,11 @@ void LanguageSettingsTest::unwritableSettingsAreReportedAndTheCloseGoesOn() {
     QCOMPARE(windows.mainWindow->width(), AtLeastMinimum(*windows.mainWindow, 700));
     QVERIFY(windows.mainWindow->close());
     const QString path = QDir::toNativeSeparators(fixture.tree.Path(QStringLiteral("program/config.ini")));
-    QCOMPARE(GuiFixture::Errors(), QStringList{QStringLiteral("Unable to write to ") + path});
+    QCOMPARE(
+        GuiFixture::Errors(),
+        (QStringList{
+            QStringLiteral("The settings were not read: ") + path + QStringLiteral(": not a regular file but a folder"),
+            QStringLiteral("Unable to write to ") + path + QStringLiteral(": not a regular file but a folder")}));
     QVERIFY(!fixture.tree.Exists(QStringLiteral("program/temp")));
     QVERIFY(!windows.mainWindow->isVisible());
 }

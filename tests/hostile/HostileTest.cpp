@@ -10,6 +10,8 @@
 #include "engine/ArchiveCheck.h"
 #include "engine/Language.h"
 #include "engine/Settings.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/RunFolder.h"
 #include "support/OrdinaryUser.h"
@@ -31,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -139,6 +142,26 @@ private:
     struct sigaction previous_ {};
 };
 
+/// Sets $HOME for the life of the object.
+class HomeAt {
+public:
+    explicit HomeAt(const QString& folder) {
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        ::setenv("HOME", QFile::encodeName(folder).constData(), 1);
+    }
+    ~HomeAt() {
+        if (old_)
+            ::setenv("HOME", old_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
 /// The program folder (home), a copy of the sample firmware (fw), and a
 /// folder that stands for everything outside both (out), whose name begins
 /// with the firmware folder's so that a path joined without a separator
@@ -193,6 +216,7 @@ public:
     QString out;
     std::shared_ptr<ProgramFolderLock> held;  ///< another command's lock on the program folder
     std::shared_ptr<StalledOpen> stalled;     ///< an archive that cannot be opened while the command runs
+    std::shared_ptr<HomeAt> userHome;         ///< another $HOME while the command runs
 };
 
 /// Runs `arguments` as an ordinary user (see AsOrdinaryUser), which must
@@ -334,6 +358,30 @@ const std::vector<Row>& Rows() {
          {},
          false,
          true},
+        {"ListThatIsANamedPipe",
+         [](Scene& s) {
+             QFile::remove(s.tree.Path(u"home/SISDel/Calc.txt"_s));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(s.tree.Path(u"home/SISDel/Calc.txt"_s)).constData(), 0644), 0);
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Calc.txt"_s, u"a named pipe"_s}},
+        {"ListThatIsALinkToEndlessZeros",
+         [](Scene& s) {
+             QFile::remove(s.tree.Path(u"home/SISDel/Calc.txt"_s));
+             ASSERT_TRUE(QFile::link(u"/dev/zero"_s, s.tree.Path(u"home/SISDel/Calc.txt"_s)));
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"Calc.txt"_s, u"a character device"_s}},
+        {"SettingsThatAreALinkToEndlessZeros",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             ASSERT_TRUE(QFile::link(u"/dev/zero"_s, s.tree.Path(u"home/config.ini"_s)));
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {}},
         {"ListLinesThatClimbOutOrAreAbsolute",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s,
@@ -409,6 +457,7 @@ const std::vector<Row>& Rows() {
          {u"delete"_s, u"{fw}/absent"_s, u"--apps"_s, u"calc"_s},
          1,
          {u"no such folder"_s}},
+        {"FirmwareFolderThatIsMissingAtSizes", nullptr, {u"sizes"_s, u"{fw}/absent"_s}, 1, {u"no such folder"_s}},
         {"FirmwareFolderThatIsAFile",
          nullptr,
          {u"backup"_s, u"{fw}/SYS/bin/Calcsoft.exe"_s, u"--apps"_s, u"calc"_s},
@@ -427,6 +476,50 @@ const std::vector<Row>& Rows() {
          false,
          false,
          [](const Scene& s, const CliRun&) { EXPECT_TRUE(s.tree.IsFile(u"home/temp/fw/SYS/bin/Calcsoft.exe"_s)); }},
+        {"FirmwareFolderWithALineBreakInItsName",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), u"fw\nArchiver=evil"_s);
+         },
+         {u"backup"_s, u"{fw}\nArchiver=evil"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"line break"_s, u"fw\\nArchiver=evil"_s},
+         {},
+         false,
+         false,
+         NoArchive},
+        {"FirmwareFolderThatIsTheRoot",
+         [](Scene& s) { s.OnlyList(u"Calc"_s, kCalcOnly); },
+         // A dry run, so that this row cannot sweep the machine whatever happens.
+         {u"delete"_s, u"//"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s, u"--dry-run"_s},
+         1,
+         {u"The firmware folder / is the root of a file system"_s}},
+        {"FirmwareFolderThatIsTheHomeFolder",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.userHome = std::make_shared<HomeAt>(s.fw);
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s},
+         1,
+         {u"is your home folder"_s}},
+        {"FirmwareFolderThatHoldsTheProgramFolderAtBackup",
+         [](Scene& s) { s.OnlyList(u"Calc"_s, kCalcOnly); },
+         {u"backup"_s, u"{home}/.."_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"holds the program's folder"_s},
+         {},
+         false,
+         false,
+         NoArchive},
+        {"FirmwareFolderThatHoldsTheProgramFolderAtReturn",
+         [](Scene& s) { BackedUpThenDeleted(s); },
+         {u"restore"_s, u"{home}/.."_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"holds the program's folder"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"SYS"_s)); }},
         {"FirmwareFolderThatCannotBeRead",
          [](Scene& s) { s.Chmod(u"fw/SYS/bin"_s, 0); },
          {u"detect"_s, u"{fw}"_s},
@@ -934,6 +1027,36 @@ TEST(HostileSettingsTest, BrokenHugeAndMisencodedFilesGiveDefaultsOrBoundedValue
         for (const HeldRead& row : HeldReads()) EXPECT_LE((held.*row.held).size(), 2047);
         EXPECT_FALSE(held.done.isEmpty());
     }
+}
+
+// Settings and language files that are no files at all: read as empty (every
+// value its default) without waiting on a pipe or filling the memory, the
+// reason kept to be reported, and never written over.
+TEST(HostileSettingsTest, PipesDevicesAndHugeFilesAreNotReadAndSaySo) {
+    TempTree tree;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"pipe.ini"_s)).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, tree.Path(u"zeros.ini"_s)));
+    tree.MakeDir(u"folder.ini"_s);
+    {
+        QFile huge(tree.Path(u"huge.ini"_s));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.write("[KVL-config]\r\nWidth=900\r\n") > 0);
+        ASSERT_TRUE(huge.resize(kIniFileLimit + 1));
+    }
+    for (const char* name : {"pipe.ini", "zeros.ini", "folder.ini", "huge.ini"}) {
+        SCOPED_TRACE(name);
+        IniFile file(tree.Path(QString::fromLatin1(name)));
+        Settings settings;
+        ReadPromptSettings(file, settings);
+        ReadWindowSettings(file, settings);
+        EXPECT_EQ(settings, Settings{});
+        EXPECT_TRUE(file.Problem().startsWith(tree.Path(QString::fromLatin1(name)) + u": "_s))
+            << file.Problem().toStdString();
+        EXPECT_FALSE(ReadHeldTexts(file).done.isEmpty());
+        EXPECT_THROW(file.WriteInteger(u"KVL-config"_s, u"Width"_s, 5), Error);
+    }
+    EXPECT_TRUE(QFileInfo(tree.Path(u"zeros.ini"_s)).isSymLink());
+    EXPECT_EQ(QFileInfo(tree.Path(u"huge.ini"_s)).size(), kIniFileLimit + 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace vestrane {
 namespace {
 
 using test::TempTree;
+using namespace Qt::StringLiterals;
 
 QString Reason(std::errc reason) { return QString::fromLocal8Bit(std::make_error_code(reason).message()); }
 
@@ -165,6 +166,40 @@ TEST(RealFileSystemTest, DeleteSilentlyRemovesTreesButNotWhatLinksPointTo) {
     EXPECT_TRUE(tree.IsFile(QStringLiteral("keep/precious.txt")));
 
     EXPECT_FALSE(DeleteSilently(tree.Path(QStringLiteral("never-was"))));
+}
+
+// Settings, language and list files are read whole: only regular files,
+// and only up to a limit. A named pipe must not hang the reader, a link to
+// /dev/zero must not fill the memory.
+TEST(ReadRegularFileTest, ReadsRegularFilesUpToTheLimitAndNothingElse) {
+    TempTree tree;
+    tree.Write(u"small"_s, "0123456789");
+    tree.Write(u"large"_s, QByteArray(11, 'x'));
+    tree.MakeDir(u"folder"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"pipe"_s)).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, tree.Path(u"zeros"_s)));
+    ASSERT_TRUE(QFile::link(tree.Path(u"small"_s), tree.Path(u"link"_s)));
+    const struct {
+        const char* name;
+        ReadProblem problem;
+        const char* reason;
+    } cases[] = {
+        {"small", ReadProblem::None, ""},
+        {"link", ReadProblem::None, ""},
+        {"large", ReadProblem::TooLarge, "larger than"},
+        {"folder", ReadProblem::NotRegular, "a folder"},
+        {"pipe", ReadProblem::NotRegular, "a named pipe"},
+        {"zeros", ReadProblem::NotRegular, "a character device"},
+        {"absent", ReadProblem::Missing, "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes("stale");
+        QString reason;
+        EXPECT_EQ(ReadRegularFile(tree.Path(QString::fromLatin1(c.name)), 10, bytes, reason), c.problem);
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.reason))) << reason.toStdString();
+        EXPECT_EQ(bytes, c.problem == ReadProblem::None ? QByteArray("0123456789") : QByteArray());
+    }
 }
 
 }  // namespace

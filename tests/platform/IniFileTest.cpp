@@ -256,5 +256,36 @@ TEST_F(IniFileTest, FailedWriteThrowsAndLeavesFileAndObjectAsTheyWere) {
     EXPECT_EQ(ReadBytes(PathOf(u"plain"_s)), QByteArray("x"));
 }
 
+// A line break or NUL in a section, key or value would end the line and let
+// the rest make keys or sections of its own: such a write changes nothing.
+TEST_F(IniFileTest, TextsThatWouldBreakTheLineAreNeverWritten) {
+    const QByteArray old("[KVL-config]\r\nFW_Path=/old\r\n");
+    const QString nul(QChar(u'\0'));
+    const struct {
+        QString section, key, value;
+    } cases[] = {
+        {u"KVL-config"_s, u"FW_Path"_s, u"/fw\nArchiver=/tmp/evil"_s},
+        {u"KVL-config"_s, u"FW_Path"_s, u"/fw\r[Other]"_s},
+        {u"KVL-config"_s, u"FW_Path"_s, u"/fw"_s + nul + u"x"_s},
+        {u"KVL-config"_s, u"Archiver=/tmp/evil\nFW_Path"_s, u"/fw"_s},
+        {u"A]\r\n[KVL-config"_s, u"Archiver"_s, u"/tmp/evil"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.section + u'|' + c.key + u'|' + c.value).toStdString());
+        const QString path = PathOf(u"config.ini"_s);
+        WriteBytes(path, old);
+        IniFile ini(path);
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "written";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.Message().contains(u"line break"_s)) << error.Message().toStdString();
+            EXPECT_FALSE(error.Message().contains(u'\n'));
+        }
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ini.ReadString(u"KVL-config"_s, u"Archiver"_s, u"none"_s), u"none"_s);
+    }
+}
+
 }  // namespace
 }  // namespace vestrane

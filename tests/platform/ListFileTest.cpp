@@ -221,5 +221,14 @@ TEST_F(ListFileTest, FailedSaveThrowsAndLeavesOldFileWhole) {
     EXPECT_EQ(ReadBytes(longName), QByteArray("new\r\n"));
 }
 
+TEST_F(ListFileTest, ALineThatWouldNotReadBackIsRefusedAndTheOldFileKept) {
+    const QString path = PathOf(u"list.txt"_s);
+    for (const QString& line : {u"\\sys\\a\n\\sys\\b"_s, u"\\sys\\a\r"_s, u"\\a"_s + QChar(u'\0') + u"b"_s}) {
+        WriteBytes(path, "old\r\n");
+        EXPECT_THROW(SaveListFile(path, {u"\\first"_s, line}), Error);
+        EXPECT_EQ(ReadBytes(path), QByteArray("old\r\n"));
+    }
+}
+
 }  // namespace
 }  // namespace vestrane
