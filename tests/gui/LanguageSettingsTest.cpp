@@ -15,6 +15,7 @@
 #include "gui/WindowSettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -450,5 +452,21 @@ void LanguageSettingsTest::donationMemoIsAsTallAsItsText() {
     }
 }
 
-QTEST_MAIN(LanguageSettingsTest)
+// A screen of a common size: stored sizes are fitted to the screen at start,
+// and the offscreen default (800 pixels) is narrower than the sizes tried here.
+int main(int argc, char* argv[]) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+        return 1;
+    file.close();
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+    QApplication application(argc, argv);
+    LanguageSettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "LanguageSettingsTest.moc"

@@ -66,10 +66,14 @@ Snapshot Take(const QString& root) {
         const QString path = it.next();
         const QFileInfo info(path);
         const QString relative = QDir(root).relativeFilePath(path);
+        struct stat kind {};
+        ::lstat(QFile::encodeName(path).constData(), &kind);
         if (info.isSymLink()) {
             snapshot[relative] = "link:" + QFile::encodeName(info.symLinkTarget());
         } else if (info.isDir()) {
             snapshot[relative] = "dir";
+        } else if (!S_ISREG(kind.st_mode)) {
+            snapshot[relative] = "special";  // a named pipe is never read: it would wait for a writer
         } else {
             QFile file(path);
             snapshot[relative] = "file:" + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
