@@ -75,7 +75,7 @@ DonationWindow::DonationWindow() : QDialog(nullptr) {
     QLineEdit** boxes[] = {&webMoneyEdit1, &webMoneyEdit2, &webMoneyEdit3, &webMoneyEdit4, &yandexEdit};
     for (int i = 0; i < 5; ++i) {
         QLineEdit* box = *boxes[i] = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        box->setObjectName(i < 4 ? QStringLiteral("webMoneyEdit%1").arg(i + 1) : QStringLiteral("yandexEdit"));
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignHCenter);
         Look::SetDesignFont(box, 13, false);
