@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,9 +74,13 @@ QPushButton* MakePictureButton(const QString& name, Picture picture, QWidget* pa
     return button;
 }
 
+/// A tooltip that shows its text as written: a language text or a list name
+/// that looks like markup would otherwise be rendered as markup.
+QString PlainToolTip(const QString& text) { return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text; }
+
 /// A flat button's hint is also what a screen reader says for it.
 void SetHint(QToolButton* button, const QString& hint) {
-    button->setToolTip(hint);
+    button->setToolTip(PlainToolTip(hint));
     button->setAccessibleName(hint);
 }
 
@@ -487,7 +492,7 @@ void MainWindow::writeHints() {
                 if (!application.userList && entry.base == application.name)
                     lines.append(SizeHint(m_session.texts, application.size));
         }
-        box->setToolTip(lines.join(u'\n'));
+        box->setToolTip(PlainToolTip(lines.join(u'\n')));
     }
 }
 

@@ -235,10 +235,16 @@ void HostileWindowTest::messageBoxesAndLabelsShowMarkupAsWritten() {
     const QString markup = QStringLiteral("<h1>All files restored</h1><!--");
     GuiFixture fixture;
     fixture.tree.Write(QStringLiteral("program/lang/English.lng"),
-                       (QStringLiteral("[Lbl]\r\nPath to the firmware=") + markup + QStringLiteral("\r\n")).toUtf8());
+                       (QStringLiteral("[Lbl]\r\nPath to the firmware=") + markup +
+                        QStringLiteral("\r\n[Hint]\r\nAdd=") + markup + QStringLiteral("\r\n"))
+                           .toUtf8());
     Windows& windows = fixture.Create();
     windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
     QCOMPARE(windows.mainWindow->firmwareLabel->text(), markup);
+    // A hint is shown as escaped text, and spoken as written.
+    QVERIFY2(windows.mainWindow->addButton->toolTip().contains(QStringLiteral("&lt;h1&gt;")),
+             qPrintable(windows.mainWindow->addButton->toolTip()));
+    QCOMPARE(windows.mainWindow->addButton->accessibleName(), markup);
     const std::initializer_list<QWidget*> all{windows.mainWindow.get(),       windows.firmwareFolderDialog.get(),
                                               windows.userListsWindow.get(),  windows.donationWindow.get(),
                                               windows.createListDialog.get(), windows.deletionListWindow.get()};
