@@ -148,6 +148,9 @@ QStringList LoadListFile(const QString& path) {
 
 void SaveListFile(const QString& path, const QStringList& lines) {
     QByteArray bytes;
+    // A first line that begins with U+FEFF would be read back as a byte order
+    // mark and lose it; a mark of its own in front keeps the line as it is.
+    if (!lines.isEmpty() && lines.front().startsWith(QChar(0xFEFF))) bytes += "\xEF\xBB\xBF";
     for (const QString& line : lines) {
         // Such a line would come back as two lines, or cut the file short.
         if (line.contains(u'\r') || line.contains(u'\n') || line.contains(QChar(u'\0'))) {

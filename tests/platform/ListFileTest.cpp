@@ -189,6 +189,15 @@ TEST_F(ListFileTest, SaveWritesUtf8WithCrLfAfterEveryLine) {
     EXPECT_EQ(LoadListFile(path), QStringList());
 }
 
+// A first line that begins with U+FEFF (a second mark after the file's own)
+// keeps it: dropped, "\uFEFF[Section]" would come back as a section header.
+TEST_F(ListFileTest, AFirstLineBeginningWithAByteOrderMarkCharacterComesBackWhole) {
+    const QString path = PathOf(u"marked.txt"_s);
+    const QStringList lines{QChar(0xFEFF) + u"[AppCheck]"_s, u"Key=Value"_s};
+    SaveListFile(path, lines);
+    EXPECT_EQ(LoadListFile(path), lines);
+}
+
 TEST_F(ListFileTest, NoLimitOnTheNumberOfLines) {
     QStringList lines;
     for (int i = 0; i < 70000; ++i) lines.append(u"\\line"_s + QString::number(i));
