@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/RunFolder.h"
+#include "support/HomeAt.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempTree.h"
 
@@ -146,25 +147,7 @@ private:
     struct sigaction previous_ {};
 };
 
-/// Sets $HOME for the life of the object.
-class HomeAt {
-public:
-    explicit HomeAt(const QString& folder) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        ::setenv("HOME", QFile::encodeName(folder).constData(), 1);
-    }
-    ~HomeAt() {
-        if (old_)
-            ::setenv("HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    HomeAt(const HomeAt&) = delete;
-    HomeAt& operator=(const HomeAt&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
+using test::HomeAt;
 
 /// The program folder (home), a copy of the sample firmware (fw), and a
 /// folder that stands for everything outside both (out), whose name begins

@@ -16,6 +16,7 @@
 #include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "platform/IniFile.h"
+#include "support/HomeAt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,25 +48,7 @@ using vestrane::test::GuiFixture;
 
 namespace {
 
-/// Sets $HOME for the life of the object.
-class HomeAt {
-public:
-    explicit HomeAt(const QString& folder) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        ::setenv("HOME", QFile::encodeName(folder).constData(), 1);
-    }
-    ~HomeAt() {
-        if (old_)
-            ::setenv("HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    HomeAt(const HomeAt&) = delete;
-    HomeAt& operator=(const HomeAt&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
+using vestrane::test::HomeAt;
 
 bool AnyErrorHolds(const QString& words) {
     for (const QString& error : GuiFixture::Errors())
