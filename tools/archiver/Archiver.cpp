@@ -150,22 +150,35 @@ void FsyncFolder(const fs::path& folder) {
 
 // ---------------------------------------------------------------- adding
 
+// One thing to add, held small: an add of hundreds of thousands of files
+// keeps them all until the archive has read back. Its path is the added
+// folder's joined with the name, made when it is needed.
 struct SourceItem {
     std::string name;  // relative to the added folder, "/" separators
-    fs::path path;
-    mode_t type = 0;  // S_IFREG, S_IFDIR or S_IFLNK
-    std::string linkTarget;
+    mode_t type = 0;   // S_IFREG, S_IFDIR or S_IFLNK
 };
+
+std::string PathOf(const std::string& folder, const std::string& name) {
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// The target of the link at `path`; false when it cannot be read.
+bool ReadLink(const std::string& path, off_t size, std::string& target) {
+    target.assign(static_cast<size_t>(size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return false;
+    target.resize(static_cast<size_t>(length));
+    return true;
+}
 
 class Collector {
 public:
     Collector(Result& result, const struct stat* archiveInfo) : result_(result), archive_(archiveInfo) {}
 
-    void Walk(const fs::path& folder, const std::string& prefix) {
+    void Walk(const std::string& folder, const std::string& prefix) {
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr) {
-            result_.Report(ExitCode::Warning,
-                           folder.string() + ": cannot read the folder (" + ErrnoText(errno) + "); left out");
+            result_.Report(ExitCode::Warning, folder + ": cannot read the folder (" + ErrnoText(errno) + "); left out");
             return;
         }
         std::vector<std::string> names;
@@ -174,58 +187,54 @@ public:
             if (name != "." && name != "..") names.push_back(name);
         }
         ::closedir(dir);
-        for (const std::string& name : names) Visit(folder / name, prefix + name);
+        for (const std::string& name : names) Visit(PathOf(folder, name), prefix + name);
     }
 
     std::vector<SourceItem> Take() { return std::move(items_); }
 
 private:
-    void Visit(const fs::path& path, const std::string& name) {
+    void Visit(const std::string& path, const std::string& name) {
         NoteProgress();
         if (!IsValidUtf8(name)) {
-            result_.Report(ExitCode::Warning, path.string() + ": the name is not valid UTF-8; left out and kept");
+            result_.Report(ExitCode::Warning, path + ": the name is not valid UTF-8; left out and kept");
             return;
         }
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
-            result_.Report(ExitCode::Warning, path.string() + ": " + ErrnoText(errno) + "; left out");
+            result_.Report(ExitCode::Warning, path + ": " + ErrnoText(errno) + "; left out");
             return;
         }
         // The archive may lie inside the folder it is fed from; it must not swallow itself.
         if (archive_ != nullptr && info.st_dev == archive_->st_dev && info.st_ino == archive_->st_ino) return;
-        SourceItem item{name, path, info.st_mode & S_IFMT, {}};
+        SourceItem item{name, info.st_mode & S_IFMT};
         if (S_ISDIR(info.st_mode)) {
             items_.push_back(item);
             Walk(path, name + '/');
             return;
         }
         if (S_ISLNK(info.st_mode)) {
-            std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
-            const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-            if (length < 0 || static_cast<size_t>(length) >= target.size()) {
-                result_.Report(ExitCode::Warning, path.string() + ": cannot read the link; left out");
+            // Read again when it is added; here only whether it can be.
+            std::string target;
+            if (!ReadLink(path, info.st_size, target)) {
+                result_.Report(ExitCode::Warning, path + ": cannot read the link; left out");
                 return;
             }
-            target.resize(static_cast<size_t>(length));
             if (!IsValidUtf8(target)) {
-                result_.Report(ExitCode::Warning,
-                               path.string() + ": the link target is not valid UTF-8; left out and kept");
+                result_.Report(ExitCode::Warning, path + ": the link target is not valid UTF-8; left out and kept");
                 return;
             }
-            item.linkTarget = std::move(target);
             items_.push_back(std::move(item));
             return;
         }
         if (!S_ISREG(info.st_mode)) {
-            result_.Report(ExitCode::Warning, path.string() + ": not a file, folder or link; left out");
+            result_.Report(ExitCode::Warning, path + ": not a file, folder or link; left out");
             return;
         }
         // Opened once here so that a file we cannot read is known before any
         // old entry of the same name is dropped from the archive.
         UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.Valid()) {
-            result_.Report(ExitCode::Warning,
-                           path.string() + ": cannot open (" + ErrnoText(errno) + "); left out and kept");
+            result_.Report(ExitCode::Warning, path + ": cannot open (" + ErrnoText(errno) + "); left out and kept");
             return;
         }
         items_.push_back(std::move(item));
@@ -315,19 +324,23 @@ public:
         return ok_;
     }
 
-    bool AddItem(const SourceItem& item) {
+    /// Adds `item` of the added folder `folder`.
+    bool AddItem(const std::string& folder, const SourceItem& item) {
         EntryHandle entry(archive_entry_new());
         archive_entry_update_pathname_utf8(entry.get(), item.name.c_str());
+        const std::string path = PathOf(folder, item.name);
+        if (item.type == S_IFREG) return AddFile(path, item, entry.get());
         struct stat info {};
-        if (item.type == S_IFREG) return AddFile(item, entry.get());
-        if (::lstat(item.path.c_str(), &info) != 0 || (info.st_mode & S_IFMT) != item.type) {
-            return Fail(item.path.string() + ": changed while being archived; the archive is left as it is");
+        std::string target;
+        if (::lstat(path.c_str(), &info) != 0 || (info.st_mode & S_IFMT) != item.type ||
+            (item.type == S_IFLNK && (!ReadLink(path, info.st_size, target) || !IsValidUtf8(target)))) {
+            return Fail(path + ": changed while being archived; the archive is left as it is");
         }
         archive_entry_set_filetype(entry.get(), item.type == S_IFDIR ? AE_IFDIR : AE_IFLNK);
         archive_entry_set_perm(entry.get(), info.st_mode & 07777);
         archive_entry_set_size(entry.get(), 0);
         SetTimes(entry.get(), info);
-        if (item.type == S_IFLNK) archive_entry_update_symlink_utf8(entry.get(), item.linkTarget.c_str());
+        if (item.type == S_IFLNK) archive_entry_update_symlink_utf8(entry.get(), target.c_str());
         return WriteHeader(entry.get(), item.name) && FinishEntry(item.name);
     }
 
@@ -340,9 +353,8 @@ public:
     }
 
 private:
-    bool AddFile(const SourceItem& item, archive_entry* entry) {
-        const std::string where = item.path.string();
-        UniqueFd fd(::open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    bool AddFile(const std::string& where, const SourceItem& item, archive_entry* entry) {
+        UniqueFd fd(::open(where.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return Fail(where + ": changed while being archived; the archive is left as it is");
@@ -509,20 +521,21 @@ private:
     int error_ = 0;
 };
 
-void DeleteAdded(const std::vector<SourceItem>& added, std::vector<SourceItem> folders, Result& result) {
+void DeleteAdded(const std::string& source, const std::vector<SourceItem>& added, std::vector<SourceItem> folders,
+                 Result& result) {
     for (const SourceItem& item : added) {
         if (item.type == S_IFDIR) continue;
-        if (::unlink(item.path.c_str()) != 0 && errno != ENOENT) {
-            result.Report(ExitCode::Warning,
-                          item.path.string() + ": archived, but cannot be deleted (" + ErrnoText(errno) + ")");
+        const std::string path = PathOf(source, item.name);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            result.Report(ExitCode::Warning, path + ": archived, but cannot be deleted (" + ErrnoText(errno) + ")");
         }
     }
     // Children sort after their parents, so the reverse order empties bottom-up.
     std::sort(folders.begin(), folders.end(), [](const SourceItem& a, const SourceItem& b) { return a.name > b.name; });
     for (const SourceItem& folder : folders) {
-        if (::rmdir(folder.path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {
-            result.Report(ExitCode::Warning,
-                          folder.path.string() + ": cannot delete the emptied folder (" + ErrnoText(errno) + ")");
+        const std::string path = PathOf(source, folder.name);
+        if (::rmdir(path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {
+            result.Report(ExitCode::Warning, path + ": cannot delete the emptied folder (" + ErrnoText(errno) + ")");
         }
     }
 }
@@ -900,7 +913,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
     CheckResult result;
     std::error_code ec;
     const fs::path archivePath = fs::absolute(archive, ec);
-    const fs::path source = fs::absolute(folder, ec);
+    const std::string source = fs::absolute(folder, ec).string();
     const std::string archiveName = archive.string();
 
     struct stat info {};
@@ -921,7 +934,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
         return result;
     }
     if (::stat(source.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        result.Report(ExitCode::NoFiles, source.string() + ": no such folder, no files to add");
+        result.Report(ExitCode::NoFiles, source + ": no such folder, no files to add");
         return result;
     }
 
@@ -929,12 +942,14 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
     collector.Walk(source, "");
     std::vector<SourceItem> items = collector.Take();
     if (items.empty()) {
-        result.Report(ExitCode::NoFiles, source.string() + ": no files to add");
+        result.Report(ExitCode::NoFiles, source + ": no files to add");
         return result;
     }
     std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.name < b.name; });
+    // What replaces old entries; a new archive has none to replace.
     std::set<std::string> newNames;
-    for (const SourceItem& item : items) newNames.insert(NameKey(item.name));
+    if (exists)
+        for (const SourceItem& item : items) newNames.insert(NameKey(item.name));
 
     TempArchive temp(archivePath);
     if (!temp.Valid()) {
@@ -961,7 +976,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
         writer.CopyEntries(reader.get(), newNames);
     }
     for (const SourceItem& item : items) {
-        if (!writer.Ok() || !writer.AddItem(item)) break;
+        if (!writer.Ok() || !writer.AddItem(source, item)) break;
     }
     if (!writer.Close()) return result;
 
@@ -986,7 +1001,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
         std::vector<SourceItem> folders;
         std::copy_if(items.begin(), items.end(), std::back_inserter(folders),
                      [](const SourceItem& item) { return item.type == S_IFDIR; });
-        DeleteAdded(items, std::move(folders), result);
+        DeleteAdded(source, items, std::move(folders), result);
     }
     return result;
 }
