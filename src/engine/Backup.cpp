@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace vestrane {
 namespace {
@@ -60,6 +61,21 @@ QString CleanEntryName(const QString& name) {
         parts.append(part);
     }
     return parts.join(u'/');
+}
+
+// Whether CleanEntryName would give the name back as it is, as it does for
+// nearly every name an archiver stores; tells without making a copy.
+bool IsCleanEntryName(const QString& name) {
+    if (name.startsWith(u'/') || name.endsWith(u'/') || name.contains(u'\\')) return false;
+    qsizetype start = 0;
+    while (start <= name.size()) {
+        qsizetype end = name.indexOf(u'/', start);
+        if (end < 0) end = name.size();
+        const QStringView part = QStringView(name).sliced(start, end - start);
+        if ((part.isEmpty() && !name.isEmpty()) || part == u"." || part == u"..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 QString ParentOf(const QString& path) {
@@ -263,6 +279,7 @@ public:
         // just remove them afterwards; a RAR archiver's -dw wipes the bytes
         // first, which through a second name would wipe the firmware file.
         const QString root = FirmwareLookup::RootPath(firmware);
+        firmwareRoot_ = root;
         QSet<QString> folders{staging_};
         QSet<QString> staged;
         QStringList unstaged;
@@ -294,7 +311,7 @@ public:
             if (own_) {
                 // The staged name shares the firmware file's bytes: summed
                 // while the archiver works.
-                toDigest_.emplace_back(entry, resolved->path);
+                toDigest_.append(entry);
             } else if (const auto digest = DigestFile(fs_, target, error)) {
                 // Another archiver may change its copies: summed before it starts.
                 expected_.insert(entry, *digest);
@@ -325,12 +342,15 @@ public:
     /// beside the archiver.
     void TakeDigests() {
         std::error_code error;
-        for (const auto& [entry, path] : toDigest_) {
+        for (const QString& entry : std::as_const(toDigest_)) {
+            // The firmware file, as Resolve found it.
+            const QString path = firmwareRoot_ + u'/' + entry;
             if (const auto digest = DigestFile(fs_, path, error))
                 expected_.insert(entry, *digest);
             else
                 unread_.append(FailureText(path, error));
         }
+        toDigest_ = {};  // not held while the archiver works
     }
 
     void Run(const Work& work) override {
@@ -349,6 +369,7 @@ public:
         // Ours read the archive back once it was in place, and listed it.
         contents_ = own_ ? ContentsOfRun(archive_, setup_.Reader(), run_result_)
                          : ReadBackArchive(setup_.Reader(), archive_, work);
+        run_result_.output = {};  // read into contents_
     }
 
     ArchiveOutcome Finish() override {
@@ -405,13 +426,28 @@ private:
 
     QString Compare() const {
         if (!contents_.Readable()) return QStringLiteral("the archive does not read back: ") + contents_.error;
-        ArchiveContents held;
+        // Entries by their clean names; only the few stored otherwise are
+        // copied, so a large archive is not held twice.
+        QHash<QString, FileDigest> cleaned;
         for (auto it = contents_.files.begin(); it != contents_.files.end(); ++it)
-            held.files.insert(CleanEntryName(it.key()), it.value());
+            if (!IsCleanEntryName(it.key())) cleaned.insert(CleanEntryName(it.key()), it.value());
         QStringList lacking;
         QStringList differing;
-        for (const QString& file : DifferingFiles(held, expected_))
-            (held.files.contains(file) ? differing : lacking).append(file);
+        for (auto it = expected_.begin(); it != expected_.end(); ++it) {
+            const FileDigest* held = nullptr;
+            if (const auto found = cleaned.constFind(it.key()); found != cleaned.constEnd()) {
+                held = &*found;
+            } else if (IsCleanEntryName(it.key())) {
+                if (const auto stored = contents_.files.constFind(it.key()); stored != contents_.files.constEnd())
+                    held = &*stored;
+            }
+            if (held == nullptr)
+                lacking.append(it.key());
+            else if (*held != it.value())
+                differing.append(it.key());
+        }
+        std::sort(lacking.begin(), lacking.end());
+        std::sort(differing.begin(), differing.end());
         QString problem;
         if (!lacking.isEmpty()) problem = CountedFailures(QStringLiteral("the archive lacks"), lacking);
         if (!differing.isEmpty()) {
@@ -433,7 +469,10 @@ private:
     ArchiveStamp after_;
     // What the archive must hold, by path below the staging folder.
     QHash<QString, FileDigest> expected_;
-    std::vector<std::pair<QString, QString>> toDigest_;
+    // Staged files that share the firmware's bytes, by entry: their paths
+    // are made again when they are read, not held for every file.
+    QString firmwareRoot_;
+    QStringList toDigest_;
     QStringList unread_;
     ProcessResult run_result_;
     ArchiveContents contents_;
@@ -649,6 +688,7 @@ public:
         run_result_ = RunArchiver(setup_, ExtractArguments(setup_.program, name_, extracted_), work,
                                   own_ ? Output::Kept : Output::Discarded);
         if (own_) contents_ = ContentsOfRun(archive_, setup_.Reader(), run_result_);
+        run_result_.output = {};  // read into contents_
         ran_ = true;
     }
 
@@ -708,7 +748,7 @@ private:
         QSet<QString> folders;  // known to exist in the firmware
         PutBackNote note(setup_.program);
         for (const QString& entry : entries) {
-            const QString file = CleanEntryName(entry);
+            const QString file = IsCleanEntryName(entry) ? entry : CleanEntryName(entry);
             const QString source = extracted_ + u'/' + file;
             // Ours lists what it extracted; what another did is looked at.
             const bool there = !file.isEmpty() && (own_ ? contents_.files.contains(entry)
