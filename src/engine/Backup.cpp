@@ -22,6 +22,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -548,6 +552,12 @@ ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString
                                              StartBackup(pipeline, setup, lookup, firmware, name, lines);
                                          });
         });
+#ifdef __GLIBC__
+        // What staging held (the lists, the firmware's folder listings) goes
+        // back to the system before the archivers' peak instead of lying
+        // unused beside it: a Backup of 200,000 files would hold it twice.
+        malloc_trim(0);
+#endif
         // What is in flight ends whatever ended the run, and is reported.
         RunGuarded(result, [&] { pipeline.FinishAll(); });
     }

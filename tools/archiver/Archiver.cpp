@@ -941,6 +941,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
     Collector collector(result, exists ? &archiveInfo : nullptr);
     collector.Walk(source, "");
     std::vector<SourceItem> items = collector.Take();
+    items.shrink_to_fit();  // held until the archive has read back
     if (items.empty()) {
         result.Report(ExitCode::NoFiles, source + ": no files to add");
         return result;
