@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace vestrane::archiver::test {
 namespace {
@@ -48,6 +51,30 @@ TEST(ArchiveCheckTest, ReadsBackEveryFileAndCatchesDamage) {
     const ToolRun badRun = RunArchiver({"t", "bad.zip"}, folder.Root());
     EXPECT_EQ(badRun.exitCode, 2);
     EXPECT_NE(badRun.errors.find("sys/bin/a.exe"), std::string::npos) << badRun.errors;
+}
+
+// Each file read is found in the central directory by its name, whatever
+// order the two hold them in, a name stored with backslashes (read back with
+// slashes) and a name stored twice included.
+TEST(ArchiveCheckTest, FilesAreFoundInTheDirectoryByName) {
+    TempFolder folder;
+    const std::vector<EntrySpec> entries = {
+        {"z.txt", EntryKind::File, "zed"},
+        {"win\\path.txt", EntryKind::File, "back"},
+        {"a", EntryKind::Folder, ""},
+        {"a/b.txt", EntryKind::File, "bee"},
+        {"a/b.txt", EntryKind::File, "bee again"},
+        {"a/a.txt", EntryKind::File, ""},
+    };
+    MakeArchive(folder.Path("names.zip"), Format::Zip, entries);
+    const CheckResult result = CheckArchive(folder.Path("names.zip"));
+    EXPECT_TRUE(result.Succeeded()) << (result.messages.empty() ? "" : result.messages.front());
+    std::multiset<std::uint32_t> read;
+    for (const CheckedEntry& entry : result.files) read.insert(entry.crc);
+    std::multiset<std::uint32_t> written;
+    for (const EntrySpec& entry : entries)
+        if (entry.kind == EntryKind::File) written.insert(Crc32(0, entry.data.data(), entry.data.size()));
+    EXPECT_EQ(read, written);
 }
 
 TEST(ArchiveCheckTest, RarArchivesAndArchivesThatAreNone) {

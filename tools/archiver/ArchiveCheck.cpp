@@ -172,6 +172,19 @@ private:
     End end_ = End::Whole;
 };
 
+// Orders names as libarchive gives them back: it turns backslashes into
+// slashes in some, so the two count as one.
+int CompareReadNames(std::string_view a, std::string_view b) {
+    const auto unify = [](char c) { return static_cast<unsigned char>(c == '\\' ? '/' : c); };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = unify(a[i]);
+        const unsigned char y = unify(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // What was read must be what the central directory records: as many
 // entries, and each file with its name, size and CRC-32.
 void CheckAgainstDirectory(const ZipDirectory& zip, int entries, const std::string& archiveName, CheckResult& result) {
@@ -180,21 +193,32 @@ void CheckAgainstDirectory(const ZipDirectory& zip, int entries, const std::stri
                                            " entries read, the central directory records " +
                                            std::to_string(zip.records.size()) + ")");
     }
-    // libarchive turns backslashes into slashes in some names.
-    const auto key = [](std::string name) {
-        std::replace(name.begin(), name.end(), '\\', '/');
-        return name;
+    // The records sorted by name, as pointers: an archive of 200,000 files
+    // is not held a second time.
+    std::vector<const ZipRecord*> byName;
+    byName.reserve(zip.records.size());
+    for (const ZipRecord& record : zip.records) byName.push_back(&record);
+    std::sort(byName.begin(), byName.end(), [&zip](const ZipRecord* a, const ZipRecord* b) {
+        return CompareReadNames(zip.Name(*a), zip.Name(*b)) < 0;
+    });
+    struct ByName {
+        const ZipDirectory& zip;
+        bool operator()(const ZipRecord* record, std::string_view name) const {
+            return CompareReadNames(zip.Name(*record), name) < 0;
+        }
+        bool operator()(std::string_view name, const ZipRecord* record) const {
+            return CompareReadNames(name, zip.Name(*record)) < 0;
+        }
     };
-    std::multimap<std::string, const ZipRecord*> byName;
-    for (const ZipRecord& record : zip.records) byName.emplace(key(record.name), &record);
+    const bool allUtf8 =
+        std::all_of(zip.records.begin(), zip.records.end(), [](const ZipRecord& record) { return record.utf8; });
     for (auto it = result.files.begin(); it != result.files.end();) {
-        const auto [first, last] = byName.equal_range(key(it->name));
+        const auto [first, last] =
+            std::equal_range(byName.begin(), byName.end(), std::string_view(it->name), ByName{zip});
         // A name stored in another character set reads back converted; its bytes were checked above.
-        const bool comparable =
-            first != last || IsAscii(it->name) ||
-            std::all_of(zip.records.begin(), zip.records.end(), [](const ZipRecord& record) { return record.utf8; });
-        const bool recorded = std::any_of(first, last, [&](const auto& named) {
-            return named.second->crc == it->crc && named.second->size == static_cast<std::uint64_t>(it->size);
+        const bool comparable = first != last || IsAscii(it->name) || allUtf8;
+        const bool recorded = std::any_of(first, last, [&](const ZipRecord* record) {
+            return record->crc == it->crc && record->size == static_cast<std::uint64_t>(it->size);
         });
         if (comparable && !recorded) {
             result.Report(ExitCode::Fatal, it->name +
@@ -249,6 +273,8 @@ void ReadArchive(const std::filesystem::path& path, EntryHandler* handler, Check
     std::error_code sizeError;
     const std::uintmax_t archiveSize = std::filesystem::file_size(path, sizeError);
     PassData data(reader.get(), result, extracting, archiveName, UnpackLimit(sizeError ? 0 : archiveSize));
+    // Sized once for what the directory records, not doubled as it grows.
+    result.files.reserve(zip.records.size());
     int entries = 0;
     la_int64_t lastWarningAt = -1;
     // libarchive reads encrypted RAR 5 data as if it were plain and then
@@ -306,6 +332,9 @@ void ReadArchive(const std::filesystem::path& path, EntryHandler* handler, Check
     // Nothing to extract is no failure of extraction; a test vouches for content.
     if (entries == 0 && !extracting && result.messages.empty())
         result.Report(ExitCode::Fatal, archiveName + ": the archive holds no entry");
+    // What the reader holds for each entry goes before the directory is
+    // compared, so the two are not held at once.
+    reader.reset();
     if (zip.zip) CheckAgainstDirectory(zip, entries, archiveName, result);
     const std::map<std::string, std::uint32_t> recorded = Rar5Checksums(path);
     for (auto it = result.files.begin(); it != result.files.end();) {

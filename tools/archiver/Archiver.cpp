@@ -26,8 +26,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -521,19 +523,49 @@ private:
     int error_ = 0;
 };
 
-void DeleteAdded(const std::string& source, const std::vector<SourceItem>& added, std::vector<SourceItem> folders,
-                 Result& result) {
-    for (const SourceItem& item : added) {
-        if (item.type == S_IFDIR) continue;
-        const std::string path = PathOf(source, item.name);
+// What DeleteAdded needs of the items once they are in the archive: their
+// names one after another in one string, each ended by a NUL, and their
+// kinds. An add of 200,000 files holds this through the read-back in place
+// of 200,000 strings of its own.
+struct AddedItems {
+    std::string names;
+    std::vector<mode_t> types;
+};
+
+AddedItems CompactAdded(std::vector<SourceItem>& items) {
+    AddedItems added;
+    std::size_t total = 0;
+    for (const SourceItem& item : items) total += item.name.size() + 1;
+    added.names.reserve(total);
+    added.types.reserve(items.size());
+    for (const SourceItem& item : items) {
+        added.names.append(item.name);
+        added.names.push_back('\0');
+        added.types.push_back(item.type);
+    }
+    std::vector<SourceItem>().swap(items);
+    return added;
+}
+
+void DeleteAdded(const std::string& source, const AddedItems& added, Result& result) {
+    std::vector<std::string_view> folders;
+    std::size_t at = 0;
+    for (const mode_t type : added.types) {
+        const std::string_view name(added.names.c_str() + at);  // to its NUL
+        at += name.size() + 1;
+        if (type == S_IFDIR) {
+            folders.push_back(name);
+            continue;
+        }
+        const std::string path = PathOf(source, std::string(name));
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             result.Report(ExitCode::Warning, path + ": archived, but cannot be deleted (" + ErrnoText(errno) + ")");
         }
     }
     // Children sort after their parents, so the reverse order empties bottom-up.
-    std::sort(folders.begin(), folders.end(), [](const SourceItem& a, const SourceItem& b) { return a.name > b.name; });
-    for (const SourceItem& folder : folders) {
-        const std::string path = PathOf(source, folder.name);
+    std::sort(folders.begin(), folders.end(), std::greater<>());
+    for (const std::string_view folder : folders) {
+        const std::string path = PathOf(source, std::string(folder));
         if (::rmdir(path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {
             result.Report(ExitCode::Warning, path + ": cannot delete the emptied folder (" + ErrnoText(errno) + ")");
         }
@@ -941,7 +973,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
     Collector collector(result, exists ? &archiveInfo : nullptr);
     collector.Walk(source, "");
     std::vector<SourceItem> items = collector.Take();
-    items.shrink_to_fit();  // held until the archive has read back
+    items.shrink_to_fit();  // held while the archive is written
     if (items.empty()) {
         result.Report(ExitCode::NoFiles, source + ": no files to add");
         return result;
@@ -987,6 +1019,10 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
                                            "); the old archive is left as it was");
         return result;
     }
+    // Only deleting needs the items now; held compactly through the read-back.
+    const AddedItems added = deleteAdded ? CompactAdded(items) : AddedItems{};
+    std::vector<SourceItem>().swap(items);
+    newNames.clear();
     // Read back here, while the archive is fresh in the page cache, so no
     // other process has to start and read it again.
     CheckResult readBack = CheckArchive(archivePath);
@@ -998,12 +1034,7 @@ CheckResult AddToArchive(const fs::path& archive, const fs::path& folder, bool d
         return result;
     }
     result.files = std::move(readBack.files);
-    if (deleteAdded) {
-        std::vector<SourceItem> folders;
-        std::copy_if(items.begin(), items.end(), std::back_inserter(folders),
-                     [](const SourceItem& item) { return item.type == S_IFDIR; });
-        DeleteAdded(source, items, std::move(folders), result);
-    }
+    if (deleteAdded) DeleteAdded(source, added, result);
     return result;
 }
 

@@ -125,7 +125,11 @@ bool ApplyZip64(std::string_view extra, bool local, Zip64Values& values, bool wi
 }
 
 struct Central {
-    ZipRecord record;
+    std::string_view name;  ///< in the central directory as read
+    bool utf8 = false;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint64_t offset = 0;
@@ -142,49 +146,65 @@ public:
         if (!file_.Usable() || !file_.Read(0, 4, head)) return directory;
         if (U32(head, 0) != kLocalSignature && U32(head, 0) != kEndSignature) return directory;
         directory.zip = true;
-        std::vector<Central> entries;
-        directory.damage = ReadAll(entries);
-        for (Central& entry : entries) directory.records.push_back(std::move(entry.record));
+        directory.damage = ReadAll(directory.records, directory.names);
         return directory;
     }
 
 private:
-    std::string ReadAll(std::vector<Central>& entries) {
+    std::string ReadAll(std::vector<ZipRecord>& records, std::string& names) {
         std::uint64_t directoryOffset = 0;
         std::uint64_t directorySize = 0;
         std::uint64_t count = 0;
         if (std::string why = FindEnd(directoryOffset, directorySize, count); !why.empty()) return why;
         if (directorySize > kLargestDirectory) return "the central directory is implausibly large";
-        std::string directory;
-        if (!file_.Read(directoryOffset, static_cast<std::size_t>(directorySize), directory))
-            return "the central directory lies past the end of the archive";
-        std::size_t at = 0;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            Central entry;
-            if (std::string why = ReadCentral(directory, at, entry); !why.empty()) {
-                return (entry.record.name.empty() ? "entry " + std::to_string(i + 1) + " of the central directory"
-                                                  : Quote(entry.record.name)) +
-                       ": " + why;
+        // Where each entry's bytes lie, to see that none overlaps another.
+        struct Span {
+            std::uint64_t offset = 0;
+            std::uint64_t end = 0;
+            std::size_t record = 0;
+        };
+        std::vector<Span> spans;
+        {
+            std::string directory;
+            if (!file_.Read(directoryOffset, static_cast<std::size_t>(directorySize), directory))
+                return "the central directory lies past the end of the archive";
+            // Sized once: a record takes at least its fixed part, so the end
+            // record's count cannot make this larger than the directory.
+            const auto most = static_cast<std::size_t>(std::min<std::uint64_t>(count, directory.size() / kCentralSize));
+            records.reserve(most);
+            spans.reserve(most);
+            names.reserve(directory.size() - most * kCentralSize);
+            std::size_t at = 0;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                Central entry;
+                if (std::string why = ReadCentral(directory, at, entry); !why.empty()) {
+                    return (entry.name.empty() ? "entry " + std::to_string(i + 1) + " of the central directory"
+                                               : Quote(entry.name)) +
+                           ": " + why;
+                }
+                if (entry.offset >= directoryOffset)
+                    return Quote(entry.name) + ": its data lie past the central directory";
+                if (std::string why = CheckLocal(entry); !why.empty()) return Quote(entry.name) + ": " + why;
+                spans.push_back({entry.offset, entry.end, records.size()});
+                records.push_back({names.size(), entry.name.size(), entry.size, entry.crc, entry.utf8});
+                names.append(entry.name);
             }
-            if (entry.offset >= directoryOffset)
-                return Quote(entry.record.name) + ": its data lie past the central directory";
-            if (std::string why = CheckLocal(entry); !why.empty()) return Quote(entry.record.name) + ": " + why;
-            entries.push_back(std::move(entry));
+            if (at != directory.size()) return "the central directory holds more than the end record counts";
         }
-        if (at != directory.size()) return "the central directory holds more than the end record counts";
         // Each entry's bytes after the one before, none inside another or the directory.
-        std::vector<const Central*> byOffset;
-        for (const Central& entry : entries) byOffset.push_back(&entry);
-        std::sort(byOffset.begin(), byOffset.end(),
-                  [](const Central* a, const Central* b) { return a->offset < b->offset; });
-        for (std::size_t i = 0; i < byOffset.size(); ++i) {
-            const std::uint64_t limit = i + 1 < byOffset.size() ? byOffset[i + 1]->offset : directoryOffset;
-            if (byOffset[i]->end > limit) return Quote(byOffset[i]->record.name) + ": its data overlap what follows";
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const std::uint64_t limit = i + 1 < spans.size() ? spans[i + 1].offset : directoryOffset;
+            if (spans[i].end > limit) {
+                const ZipRecord& record = records[spans[i].record];
+                return Quote(std::string_view(names).substr(record.nameAt, record.nameSize)) +
+                       ": its data overlap what follows";
+            }
         }
         return {};
     }
 
-    static std::string Quote(const std::string& name) { return '"' + name + '"'; }
+    static std::string Quote(std::string_view name) { return '"' + std::string(name) + '"'; }
 
     // The end record, the last thing in the archive (its comment aside), and
     // its zip64 form when the plain one cannot hold the numbers.
@@ -252,9 +272,9 @@ private:
             return "the record runs past the central directory";
         entry.flags = U16(header, 8);
         entry.method = U16(header, 10);
-        entry.record.utf8 = (entry.flags & 0x0800) != 0;
-        entry.record.crc = U32(header, 16);
-        entry.record.name.assign(directory.substr(at + kCentralSize, nameSize));
+        entry.utf8 = (entry.flags & 0x0800) != 0;
+        entry.crc = U32(header, 16);
+        entry.name = directory.substr(at + kCentralSize, nameSize);
         const std::uint32_t compressed = U32(header, 20);
         const std::uint32_t size = U32(header, 24);
         const std::uint32_t offset = U32(header, 42);
@@ -274,8 +294,8 @@ private:
             if (kind == kLink && (entry.flags & kDescriptorFlag) != 0)
                 return "it is recorded as a link but was written as a file";
         }
-        entry.record.size = values.size;
-        entry.record.compressedSize = values.compressedSize;
+        entry.size = values.size;
+        entry.compressedSize = values.compressedSize;
         entry.offset = values.offset;
         at += kCentralSize + nameSize + extraSize + commentSize;
         return {};
@@ -291,16 +311,16 @@ private:
         if (!file_.Read(entry.offset + kLocalSize, nameSize + extraSize, rest))
             return "the archive ends inside its local header";
         const std::string_view name = std::string_view(rest).substr(0, nameSize);
-        if (name != entry.record.name) return "the local header names it " + Quote(std::string(name));
+        if (name != entry.name) return "the local header names it " + Quote(name);
         const std::uint16_t flags = U16(header, 6);
         if ((flags & kMeaningfulFlags) != (entry.flags & kMeaningfulFlags))
             return "its local header and the central directory disagree on its flags";
         if (U16(header, 8) != entry.method)
             return "its local header and the central directory disagree on its compression";
         const std::uint64_t dataStart = entry.offset + kLocalSize + nameSize + extraSize;
-        if (entry.record.compressedSize > file_.Size() || dataStart > file_.Size() - entry.record.compressedSize)
+        if (entry.compressedSize > file_.Size() || dataStart > file_.Size() - entry.compressedSize)
             return "the archive ends inside its data";
-        const std::uint64_t dataEnd = dataStart + entry.record.compressedSize;
+        const std::uint64_t dataEnd = dataStart + entry.compressedSize;
         entry.end = dataEnd;
         const std::uint32_t crc = U32(header, 14);
         const std::uint32_t compressed = U32(header, 18);
@@ -310,14 +330,13 @@ private:
             if (!ApplyZip64(std::string_view(rest).substr(nameSize), true, values, size == kMax32, compressed == kMax32,
                             false))
                 return "its local header lacks its zip64 sizes";
-            if (crc != entry.record.crc || values.size != entry.record.size ||
-                values.compressedSize != entry.record.compressedSize)
+            if (crc != entry.crc || values.size != entry.size || values.compressedSize != entry.compressedSize)
                 return "its local header and the central directory disagree on its CRC-32 or sizes";
             return {};
         }
         // The sums follow the data; the local header holds zeros, or the same.
-        if ((crc != 0 && crc != entry.record.crc) || (size != 0 && size != kMax32 && size != entry.record.size) ||
-            (compressed != 0 && compressed != kMax32 && compressed != entry.record.compressedSize))
+        if ((crc != 0 && crc != entry.crc) || (size != 0 && size != kMax32 && size != entry.size) ||
+            (compressed != 0 && compressed != kMax32 && compressed != entry.compressedSize))
             return "its local header and the central directory disagree on its CRC-32 or sizes";
         return CheckDescriptor(entry, dataEnd);
     }
@@ -335,8 +354,7 @@ private:
                 if (bytes.size() < length) continue;
                 const std::uint64_t compressed = width == 4 ? U32(bytes, skip + 4) : U64(bytes, skip + 4);
                 const std::uint64_t size = width == 4 ? U32(bytes, skip + 4 + width) : U64(bytes, skip + 4 + width);
-                if (U32(bytes, skip) == entry.record.crc && compressed == entry.record.compressedSize &&
-                    size == entry.record.size) {
+                if (U32(bytes, skip) == entry.crc && compressed == entry.compressedSize && size == entry.size) {
                     entry.end = at + length;
                     return {};
                 }

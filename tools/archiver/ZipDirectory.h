@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestrane::archiver {
@@ -11,11 +13,11 @@ namespace vestrane::archiver {
 /// One entry of a zip archive as its central directory records it, after
 /// its local header was found to say the same.
 struct ZipRecord {
-    std::string name;   ///< the stored bytes
-    bool utf8 = false;  ///< the name is flagged as UTF-8
-    std::uint32_t crc = 0;
-    std::uint64_t compressedSize = 0;
-    std::uint64_t size = 0;
+    std::size_t nameAt = 0;    ///< where its name starts in ZipDirectory::names
+    std::size_t nameSize = 0;  ///< bytes of the name
+    std::uint64_t size = 0;    ///< unpacked
+    std::uint32_t crc = 0;     ///< of the unpacked bytes
+    bool utf8 = false;         ///< the name is flagged as UTF-8
 };
 
 /// What the two directories of a zip archive say.
@@ -23,6 +25,13 @@ struct ZipDirectory {
     bool zip = false;                ///< the file starts as a zip archive; nothing else is looked at
     std::string damage;              ///< why the archive cannot be trusted; empty when the directories agree
     std::vector<ZipRecord> records;  ///< in the central directory's order
+    /// The records' names as stored, one after another: one string for an
+    /// archive of 200,000 entries, not one each.
+    std::string names;
+
+    std::string_view Name(const ZipRecord& record) const {
+        return std::string_view(names).substr(record.nameAt, record.nameSize);
+    }
 };
 
 /// A zip archive is read as a stream of local headers, each naming its entry
