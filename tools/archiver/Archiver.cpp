@@ -278,7 +278,7 @@ public:
 
     /// Copies every entry of `reader` except those named in `replaced`.
     bool CopyEntries(archive* reader, const std::set<std::string>& replaced) {
-        std::array<char, kBufferSize> buffer{};
+        std::array<char, kBufferSize> buffer;  // filled by each read before use
         while (ok_) {
             archive_entry* in = nullptr;
             NoteProgress();
@@ -366,7 +366,7 @@ private:
         archive_entry_set_size(entry, info.st_size);
         SetTimes(entry, info);
         if (!WriteHeader(entry, item.name)) return false;
-        std::array<char, kBufferSize> buffer{};
+        std::array<char, kBufferSize> buffer;  // filled by each read before use
         off_t total = 0;
         while (true) {
             const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
