@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
+#include "support/WideScreen.h"
 
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
@@ -452,19 +453,10 @@ void LanguageSettingsTest::donationMemoIsAsTallAsItsText() {
     }
 }
 
-// A screen of a common size: stored sizes are fitted to the screen at start,
-// and the offscreen default (800 pixels) is narrower than the sizes tried here.
+// The sizes tried here need a screen wider than the offscreen default.
 int main(int argc, char* argv[]) {
     QTemporaryDir folder;
-    const QString config = folder.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
-        return 1;
-    file.close();
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen"))
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+    if (!vestrane::test::UseWideOffscreenScreen(folder)) return 1;
     QApplication application(argc, argv);
     LanguageSettingsTest test;
     return QTest::qExec(&test, argc, argv);

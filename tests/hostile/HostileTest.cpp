@@ -307,6 +307,15 @@ void ArchiveFrom(Scene& scene, const char* name) {
     ASSERT_TRUE(QFile::remove(scene.tree.Path(u"fw/"_s + kCalcsoft)));
 }
 
+/// What a row checks afterwards: `verify` of Calc's archive fails and says `why`.
+std::function<void(const Scene&, const CliRun&)> VerifyFails(const QString& why) {
+    return [why](const Scene& s, const CliRun&) {
+        const CliRun verify = s.Cli({u"verify"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
+        EXPECT_NE(verify.status, 0);
+        EXPECT_TRUE((verify.out + verify.err).contains(why)) << verify.out.toStdString();
+    };
+}
+
 void NoArchive(const Scene& scene, const CliRun&) { EXPECT_FALSE(scene.tree.Exists(u"home/back/Calc.rsis"_s)); }
 
 /// No run folder in temp, and nothing but the archive in back (names only:
@@ -678,11 +687,7 @@ const std::vector<Row>& Rows() {
          {},
          false,
          false,
-         [](const Scene& s, const CliRun&) {
-             const CliRun verify = s.Cli({u"verify"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
-             EXPECT_NE(verify.status, 0);
-             EXPECT_TRUE((verify.out + verify.err).contains(u"damaged"_s)) << verify.out.toStdString();
-         }},
+         VerifyFails(u"damaged"_s)},
         {"ZipCutInsideItsCentralDirectory",
          [](Scene& s) {
              BackedUpThenDeleted(s);
@@ -695,11 +700,7 @@ const std::vector<Row>& Rows() {
          {},
          false,
          false,
-         [](const Scene& s, const CliRun&) {
-             const CliRun verify = s.Cli({u"verify"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s});
-             EXPECT_NE(verify.status, 0);
-             EXPECT_TRUE((verify.out + verify.err).contains(u"ends early"_s)) << verify.out.toStdString();
-         }},
+         VerifyFails(u"ends early"_s)},
         {"ArchiveEntriesThatClimbOut",
          [](Scene& s) {
              BackedUpThenDeleted(s);

@@ -17,6 +17,7 @@
 #include "gui/UserListsWindow.h"
 #include "platform/IniFile.h"
 #include "support/HomeAt.h"
+#include "support/WideScreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -312,19 +313,10 @@ void HostileWindowTest::longLanguageTextsAreCutNotWideningTheWindowPastTheScreen
     QCOMPARE(main.languageLabel->text(), QStringLiteral("Language"));
 }
 
-// A screen of a common size: the offscreen default (800 pixels) is narrower
-// than the main window's design.
+// The sizes tried here need a screen wider than the offscreen default.
 int main(int argc, char* argv[]) {
     QTemporaryDir folder;
-    const QString config = folder.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
-        return 1;
-    file.close();
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen"))
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+    if (!vestrane::test::UseWideOffscreenScreen(folder)) return 1;
     QApplication application(argc, argv);
     HostileWindowTest test;
     return QTest::qExec(&test, argc, argv);
