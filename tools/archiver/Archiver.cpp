@@ -532,7 +532,7 @@ struct AddedItems {
     std::vector<mode_t> types;
 };
 
-AddedItems CompactAdded(std::vector<SourceItem>& items) {
+AddedItems CompactAdded(const std::vector<SourceItem>& items) {
     AddedItems added;
     std::size_t total = 0;
     for (const SourceItem& item : items) total += item.name.size() + 1;
@@ -543,7 +543,6 @@ AddedItems CompactAdded(std::vector<SourceItem>& items) {
         added.names.push_back('\0');
         added.types.push_back(item.type);
     }
-    std::vector<SourceItem>().swap(items);
     return added;
 }
 
