@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts the six windows exactly as vestrane does, on a firmware folder, and
+// Starts the windows exactly as vestrane does, on a firmware folder, and
 // saves a PNG of each:
 // vestrane-screenshots OUTDIR FIRMWARE [light|dark] [normal|large] [LANGUAGE]
 // LANGUAGE names a language file of the program folder (English when left
@@ -13,6 +13,9 @@
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/PackagesDialog.h"
+#include "gui/Session.h"
+#include "gui/Texts.h"
 #include "gui/UserListsWindow.h"
 #include "gui/Windows.h"
 #include "platform/FileSystem.h"
@@ -26,6 +29,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -144,6 +148,14 @@ int main(int argc, char* argv[]) {
     ok &= Save(windows.mainWindow.get(), out + QStringLiteral("/mainWindow-ready") + suffix);
 
     ok &= Save(windows.userListsWindow.get(), out + QStringLiteral("/userListsWindow") + suffix);
+    {
+        // "From a package..." as My applications opens it, one package chosen.
+        vestrane::PackagesDialog packages(program, firmware, vestrane::PackageTexts::read(vestrane::Texts::Current()),
+                                          windows.session->texts, windows.userListsWindow.get());
+        ok &= packages.load();
+        packages.packagesView->selectRow(0);
+        ok &= Save(&packages, out + QStringLiteral("/packagesDialog") + suffix);
+    }
     ok &= Save(windows.donationWindow.get(), out + QStringLiteral("/donationWindow") + suffix);
     windows.donationWindow->hide();
     ok &= Save(windows.createListDialog.get(), out + QStringLiteral("/createListDialog") + suffix);
