@@ -77,19 +77,23 @@ QStringList DistinctLines(const QStringList& lines) {
 // in every language, or another with "*" or "?".
 bool IsPattern(const QString& line) { return line.contains(u'*') || line.contains(u'?'); }
 
-bool IsLanguagePattern(const QString& line) {
+// "X.r*": the compiled resource "X.rsc" and its language variants "X.r01",
+// "X.r159", all of them the files whose names begin "X.r".
+bool IsResourcePattern(const QString& line) {
     return line.endsWith(QStringLiteral(".r*"), Qt::CaseInsensitive) && line.count(u'*') == 1 && !line.contains(u'?');
 }
 
+// An application's registration resource ("fmradio_reg.r*") is never
+// localised: the stub's pattern stands for "fmradio_reg.rsc" alone.
+bool IsRegistrationPattern(const QString& line) {
+    return IsResourcePattern(line) && line.chopped(3).endsWith(QStringLiteral("_reg"), Qt::CaseInsensitive);
+}
+
 // The pattern as an expression over whole lines, or over names alone: "*"
-// and "?" never cross a backslash, letters match in any case, and ".r*"
-// matches the language suffixes (".r01", ".r159"), not ".rsc".
+// and "?" never cross a backslash, letters match in any case.
 QRegularExpression PatternExpression(const QString& pattern) {
     QString expression = QStringLiteral("\\A");
-    const bool language = IsLanguagePattern(pattern);
-    const qsizetype end = language ? pattern.size() - 1 : pattern.size();
-    for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = pattern.at(i);
+    for (const QChar c : pattern) {
         if (c == u'*')
             expression += QStringLiteral("[^\\\\]*");
         else if (c == u'?')
@@ -97,7 +101,6 @@ QRegularExpression PatternExpression(const QString& pattern) {
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    if (language) expression += QStringLiteral("[0-9]+");
     expression += QStringLiteral("\\z");
     return QRegularExpression(expression, QRegularExpression::CaseInsensitiveOption);
 }
@@ -155,13 +158,17 @@ PackageListLines ListLinesOf(FirmwareLookup& lookup, const QString& firmware, co
     PackageListLines result;
     PatternFiles patternFiles(lookup, firmware);
     for (const QString& line : package.lines) {
-        if (IsLanguagePattern(line))
-            result.languageLines.append(line.chopped(3));
-        else if (IsPattern(line))
+        if (IsResourcePattern(line)) {
+            // The resource itself, and its languages as the language list
+            // follows them on whatever firmware the list is used on.
+            if (!IsRegistrationPattern(line)) result.languageLines.append(line.chopped(3));
+            result.lines.append(line.chopped(1) + QStringLiteral("sc"));
+        } else if (IsPattern(line)) {
             result.lines.append(patternFiles.Expand(line));
-        else
+            result.patterns.append(line);
+        } else {
             result.lines.append(line);
-        if (IsPattern(line) && !IsLanguagePattern(line)) result.patterns.append(line);
+        }
     }
     return result;
 }

@@ -71,13 +71,15 @@ struct PackageListLines {
     QStringList patterns;       ///< the targets with "*" or "?" that were replaced by what they name
 };
 
-/// Turns a package's targets into user list lines. A target ending in
-/// ".r*" stands for the resource in every language: it becomes a line of
-/// the language list, which follows the languages of whatever firmware the
-/// list is used on. Any other target with "*" or "?" (in the name only;
-/// "*" and "?" never cross a backslash, letters match in any case) is
-/// replaced by the files of `firmware` it matches now, none when nothing
-/// matches.
+/// Turns a package's targets into user list lines. A target "X.r*" names
+/// every file whose name begins "X.r": the resource "X.rsc" and its
+/// languages "X.r01", "X.r159". It becomes the line "X.rsc" and the
+/// language list's line "X", which follows the languages of whatever
+/// firmware the list is used on; a registration resource ("X_reg.r*") is
+/// never localised and becomes "X_reg.rsc" alone. Any other target with "*"
+/// or "?" (in the name only; "*" and "?" never cross a backslash, letters
+/// match in any case) is replaced by the files of `firmware` it matches now,
+/// none when nothing matches.
 PackageListLines ListLinesOf(FirmwareLookup& lookup, const QString& firmware, const SisPackage& package);
 
 /// How the lines of one catalogue application or user list meet the files

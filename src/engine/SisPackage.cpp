@@ -146,14 +146,19 @@ QStringList StringArray(Cursor& cursor, const QString& name) {
 }
 
 // A target path as a firmware list line: "z:\sys\bin\a.exe" and
-// "!:\sys\bin\a.exe" become "\sys\bin\a.exe".
+// "!:\sys\bin\a.exe" become "\sys\bin\a.exe". A doubled backslash
+// ("z:\resource\\a.r*", as some package files spell it) is one: no folder
+// on the phone has an empty name.
 QString TargetLine(const QString& target, const QString& where) {
     for (const QChar c : target)
         if (c.unicode() < 0x20)
             Cursor::Fail(where, QStringLiteral("target holds control character %1").arg(c.unicode()));
     const bool drive = target.size() >= 2 && target.at(1) == u':' &&
                        (target.at(0) == u'!' || (target.at(0).unicode() < 0x80 && target.at(0).isLetter()));
-    return drive ? target.mid(2) : target;
+    QString line = drive ? target.mid(2) : target;
+    for (qsizetype i = line.indexOf(QStringLiteral("\\\\")); i >= 0; i = line.indexOf(QStringLiteral("\\\\"), i))
+        line.remove(i, 1);
+    return line;
 }
 
 class ControllerReader {

@@ -30,7 +30,7 @@ struct SisPackage {
     /// The target of every file description, in the order of the package
     /// (the main install block first, then its conditional blocks, depth
     /// first), as firmware list lines: the drive ("z:", "!:") removed,
-    /// "\sys\bin\photos.exe". Repeats are kept; empty targets (texts shown
+    /// "\sys\bin\photos.exe", a doubled backslash made one. Repeats are kept; empty targets (texts shown
     /// while installing) are left out. Embedded packages are other packages:
     /// their files are not listed here.
     QStringList lines;

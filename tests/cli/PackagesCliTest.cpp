@@ -179,6 +179,37 @@ TEST_F(PackagesCliTest, AsListSavesAUserListThatTheOtherCommandsTake) {
     EXPECT_FALSE(tree.Exists(QStringLiteral("home/MyApp/X.txt")));
 }
 
+TEST_F(PackagesCliTest, TheRadioRegistrationIsCountedComparedAndDeletedThroughItsList) {
+    tree.Write(QStringLiteral("fw/system/install/fmradio_stub.sis"),
+               test::ReadBytes(kStubs + QStringLiteral("/more/fmradio_stub.sis")));
+    tree.Write(QStringLiteral("fw/sys/bin/fmradio.exe"), QByteArray(100, 'x'));
+    tree.Write(QStringLiteral("fw/private/10003a3f/import/apps/fmradio_reg.rsc"), QByteArray(10, 'r'));
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+
+    CliRun run = Run({});
+    EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  FMRadio  4.0.0  Symbian  13 files  2 present  ")))
+        << run.out.toStdString();
+
+    run = Run({QStringLiteral("--compare")});
+    EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  list Radio: covers"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("fmradio_reg"))) << run.out.toStdString();
+
+    run = Run({QStringLiteral("--as-list"), QStringLiteral("Radio pack"), QStringLiteral("0x10207A89")});
+    ASSERT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(LoadListFile(home + QStringLiteral("/MyApp/Radio pack.txt"))
+                    .contains(QStringLiteral("\\private\\10003a3f\\import\\apps\\fmradio_reg.rsc")));
+    EXPECT_FALSE(LoadListFile(home + QStringLiteral("/MyApp/lang/Radio pack.txt"))
+                     .contains(QStringLiteral("\\private\\10003a3f\\import\\apps\\fmradio_reg")));
+    run = test::RunCommandAt(home, {QStringLiteral("delete"), firmware, QStringLiteral("--user-lists"),
+                                    QStringLiteral("Radio pack"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(tree.Path(QStringLiteral("fw/private/10003a3f/import/apps/fmradio_reg.rsc"))))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(tree.Path(QStringLiteral("fw/sys/bin/fmradio.exe"))));
+}
+
 TEST_F(PackagesCliTest, CompareShowsWhatAListCoversLacksAndAdds) {
     tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
     tree.WriteList(QStringLiteral("home/MyApp/Tasks.txt"),

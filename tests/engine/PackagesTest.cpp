@@ -161,8 +161,9 @@ TEST_F(PackagesTest, PatternTargetsNameTheFirmwareFilesTheyMatch) {
     tree.Write(QStringLiteral("fw/system/install/contacts_stub.sis"), Stub(QStringLiteral("contacts_stub.sis")));
     tree.Write(QStringLiteral("fw/Resource/Apps/PHONEBOOK.R01"), QByteArray(100, 'a'));
     tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.r159"), QByteArray(10, 'a'));
-    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.rsc"), QByteArray(1, 'a'));   // no language suffix
-    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.r01x"), QByteArray(1, 'a'));  // nor this
+    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.rsc"), QByteArray(1, 'a'));   // the resource itself
+    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.r01x"), QByteArray(1, 'a'));  // a name that starts so
+    tree.Write(QStringLiteral("fw/Resource/Apps/phonebook.mif"), QByteArray(1, 'a'));   // not this
     tree.Write(QStringLiteral("fw/resource/qt/translations/contacts_en.qm"), QByteArray(1000, 'q'));
     tree.Write(QStringLiteral("fw/resource/qt/translations/Contacts.QM"), QByteArray(2000, 'q'));
     tree.Write(QStringLiteral("fw/resource/qt/translations/contactsx.qmz"), QByteArray(1, 'q'));
@@ -171,8 +172,8 @@ TEST_F(PackagesTest, PatternTargetsNameTheFirmwareFilesTheyMatch) {
     const FirmwarePackages read = Read();
     ASSERT_EQ(read.packages.size(), 1u);
     EXPECT_EQ(read.packages[0].files, 17);
-    EXPECT_EQ(read.packages[0].present, 4);
-    EXPECT_EQ(read.packages[0].bytes, 3110);
+    EXPECT_EQ(read.packages[0].present, 6);
+    EXPECT_EQ(read.packages[0].bytes, 3112);
 
     const PackageListLines lines = ListLinesOf(lookup, firmware, read.packages[0].package);
     EXPECT_EQ(lines.languageLines, (QStringList{QStringLiteral("\\resource\\apps\\phonebookservices"),
@@ -181,10 +182,14 @@ TEST_F(PackagesTest, PatternTargetsNameTheFirmwareFilesTheyMatch) {
     EXPECT_EQ(lines.lines.filter(QStringLiteral("translations")),
               (QStringList{QStringLiteral("\\resource\\qt\\translations\\Contacts.QM"),
                            QStringLiteral("\\resource\\qt\\translations\\contacts_en.qm")}));
-    EXPECT_EQ(lines.lines.size(), 14 + 2);
+    // Each ".r*" is also the resource itself, a plain line.
+    EXPECT_TRUE(lines.lines.contains(QStringLiteral("\\resource\\apps\\phonebookservices.rsc")));
+    EXPECT_TRUE(lines.lines.contains(QStringLiteral("\\resource\\apps\\phonebook.rsc")));
+    EXPECT_EQ(lines.lines.size(), 14 + 2 + 2);
 
     // A list that names the language variants and one translation covers
-    // both language patterns and the translation pattern.
+    // both resource patterns and the translation pattern; the resource
+    // itself is the package's too.
     tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
     tree.WriteList(
         QStringLiteral("home/MyApp/book.txt"),
@@ -197,7 +202,52 @@ TEST_F(PackagesTest, PatternTargetsNameTheFirmwareFilesTheyMatch) {
     const ListOverlap& book = comparisons[0].lists.back();
     EXPECT_EQ(book.list, QStringLiteral("book"));
     EXPECT_EQ(book.covered, 3);
-    EXPECT_EQ(book.extra, QStringList{QStringLiteral("\\resource\\apps\\phonebook.rsc")});
+    EXPECT_TRUE(book.extra.isEmpty()) << book.extra.join(u' ').toStdString();
+}
+
+TEST_F(PackagesTest, AResourcePatternNamesTheResourceAndItsLanguagesAndARegistrationIsNeverLocalised) {
+    // The real FM radio stub names "fmradio_reg.r*", "fmradio.r*" and
+    // others; the firmware holds the program and its registration.
+    tree.Write(QStringLiteral("fw/system/install/fmradio_stub.sis"), Stub(QStringLiteral("more/fmradio_stub.sis")));
+    tree.Write(QStringLiteral("fw/sys/bin/fmradio.exe"), QByteArray(100, 'x'));
+    tree.Write(QStringLiteral("fw/private/10003a3f/import/apps/fmradio_reg.rsc"), QByteArray(10, 'r'));
+    const FirmwarePackages read = Read();
+    ASSERT_EQ(read.packages.size(), 1u);
+    EXPECT_EQ(read.packages[0].files, 13);
+    EXPECT_EQ(read.packages[0].present, 2);
+    EXPECT_EQ(read.packages[0].bytes, 110);
+
+    const PackageListLines lines = ListLinesOf(lookup, firmware, read.packages[0].package);
+    EXPECT_TRUE(lines.lines.contains(QStringLiteral("\\private\\10003a3f\\import\\apps\\fmradio_reg.rsc")));
+    EXPECT_TRUE(lines.lines.contains(QStringLiteral("\\resource\\apps\\fmradio.rsc")));
+    EXPECT_EQ(lines.languageLines,
+              (QStringList{QStringLiteral("\\resource\\apps\\fmradio"), QStringLiteral("\\resource\\fmradioengine"),
+                           QStringLiteral("\\resource\\fmradiomcpplugin")}));
+    EXPECT_TRUE(lines.patterns.isEmpty());
+
+    // The catalogue's Radio list names the registration: covered, and the
+    // package's own.
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    const auto comparisons =
+        ComparePackages(ProgramFolder(tree.Path(QStringLiteral("home"))), lookup, firmware, read.packages, {});
+    ASSERT_EQ(comparisons.size(), 1u);
+    const ListOverlap& radio = comparisons[0].lists.front();
+    ASSERT_EQ(radio.list, QStringLiteral("Radio"));
+    EXPECT_FALSE(radio.lacking.contains(QStringLiteral("\\private\\10003a3f\\import\\apps\\fmradio_reg.r*")));
+    EXPECT_FALSE(radio.extra.contains(QStringLiteral("\\private\\10003a3f\\apps\\fmradio_reg.rsc")));
+    EXPECT_FALSE(radio.extra.contains(QStringLiteral("\\private\\10003a3f\\import\\apps\\fmradio_reg.rsc")));
+}
+
+TEST_F(PackagesTest, ADoubledBackslashInATargetIsOne) {
+    tree.Write(QStringLiteral("fw/system/install/syncmlfw_stub.sis"), Stub(QStringLiteral("more/syncmlfw_stub.sis")));
+    tree.Write(QStringLiteral("fw/resource/nsmlemaildatastoreformat.rsc"), QByteArray(7, 'e'));
+    const FirmwarePackages read = Read();
+    ASSERT_EQ(read.packages.size(), 1u);
+    const QStringList& lines = read.packages[0].package.lines;
+    EXPECT_TRUE(lines.contains(QStringLiteral("\\resource\\nsmlemaildatastoreformat.r*")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("\\\\")).isEmpty())
+        << lines.filter(QStringLiteral("\\\\")).join(u' ').toStdString();
+    EXPECT_EQ(read.packages[0].present, 1);
 }
 
 TEST(SaveUserListTest, APackageBecomesAListAndALanguageListWithoutRepeats) {
