@@ -68,7 +68,7 @@ QSet<QString> ReadEvidenceKeys() {
     return keys;
 }
 
-enum class Kind { Build, Evidence, Unverified };
+enum class Kind { Build, Stub, Evidence, Unverified };
 
 struct LineSource {
     QString line;
@@ -90,6 +90,7 @@ QHash<QString, QList<LineSource>> ReadLineSources() {
 
 Kind KindOf(const QString& source) {
     if (source == u"build"_s) return Kind::Build;
+    if (source == u"stub"_s) return Kind::Stub;
     if (source == u"unverified"_s) return Kind::Unverified;
     return Kind::Evidence;
 }
@@ -122,9 +123,10 @@ TEST(ListSources, EveryListFileIsNamedAndEveryNameIsAFile) {
     EXPECT_EQ(Show(namedLanguage - languageLists), "") << "language lists in SOURCES.md without a file";
 }
 
-// A list's row and its lines agree: a build-file list holds only build-file
-// lines, a list written by analogy only unverified ones, and a list checked
-// against other evidence no build-file line.
+// A list's row and its lines agree: a build-file list holds only lines of
+// its build files or of its application's package stubs, a list written by
+// analogy only unverified ones, and a list checked against other evidence no
+// build-file line.
 TEST(ListSources, EveryLineHasItsSourceInStepWithTheLists) {
     const QHash<QString, QList<LineSource>> sources = ReadLineSources();
     const QHash<QString, QStringList> lists = ReadListFiles();
@@ -135,7 +137,7 @@ TEST(ListSources, EveryLineHasItsSourceInStepWithTheLists) {
     for (const Row& r : ReadRows()) {
         QList<Kind> kinds;
         if (r.source.startsWith(u"public build file: "_s) && r.source.contains(u"iby"_s))
-            kinds = {Kind::Build};
+            kinds = {Kind::Build, Kind::Stub};
         else if (r.source == u"written by analogy, unchecked against a real firmware"_s)
             kinds = {Kind::Unverified};
         else if (r.source.startsWith(u"checked against other evidence: "_s))
@@ -185,6 +187,10 @@ TEST(ListSources, NoLineLiesInAFolderASourceGivesToAnotherComponent) {
         {"\\resource\\nss", ""},                        // its resources
         {"\\sys\\bin\\mpxpodcast", "MusicPlayer.txt"},  // the music player's podcast views
         {"\\sys\\bin\\mpxsqlitepodcast", "MusicPlayer.txt"},
+        // The SyncML framework's notepad data provider: its stub claims them.
+        {"\\sys\\bin\\nsmlnotepaddataprovider.", ""},
+        {"\\resource\\plugins\\nsmlnotepaddataprovider", ""},
+        {"\\resource\\nsmlnotepaddatastoreformat", ""},
     };
     for (auto list = lists.cbegin(); list != lists.cend(); ++list) {
         for (const QString& line : list.value()) {
@@ -238,6 +244,9 @@ TEST(ListSources, TheCorrectedProgramsAndFoldersStayCorrected) {
         {"Welcome2.txt", "\\private\\200122a4\\", "\\private\\2001fe58\\"},
         {"zip_manager.txt", "\\private\\2000023d\\", "\\private\\101f85c5\\"},
         {"lang/zip_manager.txt", "\\resource\\apps\\zipmanager", "\\resource\\apps\\zipmgr"},
+        // Where its own stub puts the registration file.
+        {"ImageEditor.txt", "\\private\\10003a3f\\import\\apps\\imageeditor_reg.rsc",
+         "\\private\\10003a3f\\apps\\imageeditor_reg.rsc"},
     };
     for (const Correction& c : corrections) {
         const QStringList lines = lists.value(QString::fromLatin1(c.list));
