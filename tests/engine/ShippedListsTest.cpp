@@ -296,9 +296,12 @@ TEST(ShippedLists, EveryBuildListHoldsItsHelpInEveryLanguageWithItsBuildFile) {
         const QString buildFile = QString::fromLatin1(help.buildFile);
         const QSet<QString> lines = LowerSet(LoadListFile(kLists + u'/' + listFile));
         const QString row = u"| `"_s + listFile + u"` | "_s;
-        EXPECT_TRUE(std::any_of(sourcesText.begin(), sourcesText.end(), [&](const QString& line) {
-            return line.startsWith(row) && line.contains(u"public build file: "_s) && line.contains(buildFile);
-        })) << help.list << ": its row in SOURCES.md does not name " << help.buildFile;
+        EXPECT_TRUE(std::any_of(sourcesText.begin(), sourcesText.end(),
+                                [&](const QString& line) {
+                                    return line.startsWith(row) && line.contains(u"public build file: "_s) &&
+                                           line.contains(buildFile);
+                                }))
+            << help.list << ": its row in SOURCES.md does not name " << help.buildFile;
         QStringList missing;
         QStringList unsourced;
         for (const QString& code : LanguageCodes()) {
@@ -315,8 +318,8 @@ TEST(ShippedLists, EveryBuildListHoldsItsHelpInEveryLanguageWithItsBuildFile) {
         }
         EXPECT_EQ(missing.size(), 0) << help.list << " lacks " << missing.value(0).toStdString() << " and "
                                      << missing.size() - 1 << " more";
-        EXPECT_EQ(unsourced.join(u'\n').toStdString(), "") << help.list << ": help lines not sourced to "
-                                                           << help.buildFile;
+        EXPECT_EQ(unsourced.join(u'\n').toStdString(), "")
+            << help.list << ": help lines not sourced to " << help.buildFile;
     }
 }
 
