@@ -33,13 +33,14 @@ QString OutcomeWord(ArchiveOutcome::Status status) {
 int RunArchives(CommandContext& context, const QStringList& arguments, const QString& command, RunFn run) {
     const ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
     if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
+    const SelectionRequest request = SelectionArguments(parsed);
     const bool restoring = run == &Return;
     // Return may bring back a firmware folder that Delete emptied and removed.
     const QString firmware = restoring ? FirmwareArgument(parsed.positional.first())
                                        : ExistingFirmware(context.program, parsed.positional.first());
     RequireChangeableFirmware(context.program, firmware);
     const bool missing = !QFileInfo::exists(firmware);
-    const Selection selection = SelectionArguments(parsed, context, firmware);
+    const Selection selection = ResolveSelection(request, context, firmware);
 
     const ProgramFolderLock lock(context.program);
     RealFileSystem fs;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/ProgressLine.h"
+#include "engine/Assembly.h"
 #include "engine/Work.h"
 #include "platform/ProgramFolder.h"
 
@@ -11,10 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-
-namespace vestrane {
-struct Selection;
-}
 
 namespace vestrane::cli {
 
@@ -75,11 +72,22 @@ struct CommandContext {
 /// Prints one JSON document on `context.out` (for --json).
 void PrintJson(const CommandContext& context, const QJsonObject& document);
 
+/// What --apps and --user-lists ask for.
+struct SelectionRequest {
+    Selection selection;    ///< the applications named, and the user lists in the order given
+    bool detected = false;  ///< --apps detected: the boxes detection ticks, once the folder is known
+};
+
 /// The ticks named by --apps (list base names separated by commas, matched
-/// without regard to case; "all"; or "detected", the boxes detection ticks
-/// on `firmware`) and the user lists named by --user-lists, in the order
-/// given; --apps may be left out when --user-lists is given. Throws UsageError for an unknown base name, Error when
-/// detection fails.
-Selection SelectionArguments(const ParsedArgs& parsed, const CommandContext& context, const QString& firmware);
+/// without regard to case; "all"; or "detected") and the user lists named by
+/// --user-lists; --apps may be left out when --user-lists is given. Throws
+/// UsageError for an unknown base name or an impossible list name. Looks at
+/// no folder, so that a bad command line is a usage error whatever FIRMWARE
+/// is: commands call it before they look at the firmware folder.
+SelectionRequest SelectionArguments(const ParsedArgs& parsed);
+
+/// The request's selection, with the boxes detection ticks on `firmware`
+/// for "detected". Throws Error when detection fails.
+Selection ResolveSelection(const SelectionRequest& request, const CommandContext& context, const QString& firmware);
 
 }  // namespace vestrane::cli

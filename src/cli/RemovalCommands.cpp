@@ -19,9 +19,9 @@ namespace {
 
 const QSet<QString> kSelectionOptions{QStringLiteral("--apps"), QStringLiteral("--user-lists")};
 
-QString OneFirmware(const ProgramFolder& program, const ParsedArgs& parsed, const QString& command) {
+// Checks the whole command line before the folder is looked at.
+void RequireOneFirmware(const ParsedArgs& parsed, const QString& command) {
     if (parsed.positional.size() != 1) throw UsageError{command + QStringLiteral(" takes one FIRMWARE folder")};
-    return ExistingFirmware(program, parsed.positional.first());
 }
 
 /// Names on stderr, in one line, the shipped lists of the selection that
@@ -44,7 +44,7 @@ void AddVerified(QJsonObject& document, const QStringList& unverified) {
 
 int List(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions + QSet<QString>{QStringLiteral("--target")});
-    const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("list"));
+    RequireOneFirmware(parsed, QStringLiteral("list"));
     const QString targetName =
         parsed.Has(QStringLiteral("--target")) ? parsed.Value(QStringLiteral("--target")) : QStringLiteral("delete");
     ListTarget target;
@@ -56,7 +56,9 @@ int List(CommandContext& context, const QStringList& arguments) {
         target = ListTarget::Staging;
     else
         throw UsageError{QStringLiteral("--target takes estimate, delete or stage")};
-    const Selection selection = SelectionArguments(parsed, context, firmware);
+    const SelectionRequest request = SelectionArguments(parsed);
+    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
+    const Selection selection = ResolveSelection(request, context, firmware);
     const QStringList unverified = WarnOfUnverifiedLists(context, selection);
 
     RealFileSystem fs;
@@ -87,8 +89,10 @@ int List(CommandContext& context, const QStringList& arguments) {
 
 int Calc(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions);
-    const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("calc"));
-    const Selection selection = SelectionArguments(parsed, context, firmware);
+    RequireOneFirmware(parsed, QStringLiteral("calc"));
+    const SelectionRequest request = SelectionArguments(parsed);
+    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
+    const Selection selection = ResolveSelection(request, context, firmware);
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
@@ -118,10 +122,12 @@ int Calc(CommandContext& context, const QStringList& arguments) {
 int Delete(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions,
                                         {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
-    const QString firmware = OneFirmware(context.program, parsed, QStringLiteral("delete"));
+    RequireOneFirmware(parsed, QStringLiteral("delete"));
+    const SelectionRequest request = SelectionArguments(parsed);
+    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
     // A dry run too: it would list what the real one sweeps away.
     RequireChangeableFirmware(context.program, firmware);
-    const Selection selection = SelectionArguments(parsed, context, firmware);
+    const Selection selection = ResolveSelection(request, context, firmware);
     const QStringList unverified = WarnOfUnverifiedLists(context, selection);
 
     RealFileSystem disk;

@@ -37,10 +37,11 @@ std::vector<ApplicationSize> LargestFirst(std::vector<ApplicationSize> applicati
 int Sizes(CommandContext& context, const QStringList& arguments) {
     ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
     if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("sizes takes one FIRMWARE folder")};
-    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
     if (!parsed.Has(QStringLiteral("--apps")))
         parsed.values.insert(QStringLiteral("--apps"), QStringLiteral("detected"));
-    const Selection selection = SelectionArguments(parsed, context, firmware);
+    const SelectionRequest request = SelectionArguments(parsed);
+    const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
+    const Selection selection = ResolveSelection(request, context, firmware);
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);

@@ -26,8 +26,9 @@ QString StatusWord(const ArchiveVerdict& verdict) {
 int Verify(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, {QStringLiteral("--apps"), QStringLiteral("--user-lists")});
     if (parsed.positional.size() != 1) throw UsageError{QStringLiteral("verify takes one FIRMWARE folder")};
+    const SelectionRequest request = SelectionArguments(parsed);
     const QString firmware = FirmwareArgument(parsed.positional.first());
-    const Selection selection = SelectionArguments(parsed, context, firmware);
+    const Selection selection = ResolveSelection(request, context, firmware);
 
     RealFileSystem fs;
     FirmwareLookup lookup(fs);

@@ -141,21 +141,36 @@ TEST_F(RemovalCliTest, FoldersThatCannotBeReadAreErrorsNotAbsences) {
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/Resource/Apps/Calcsoft.mif")));
 }
 
-TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrors) {
+// A bad command line is a usage error whatever the folder: one that is
+// there, one that holds the program folder (refused by the commands that
+// change the firmware) and one that is missing.
+TEST(RemovalCliUsageTest, BadSelectionsAreUsageErrorsWhateverTheFolder) {
+    const TempTree tree;
+    const QString folders[] = {tree.Root(), QStringLiteral(VESTRANE_PROGRAM_DIR "/.."),
+                               tree.Path(QStringLiteral("absent"))};
     const QStringList cases[] = {
-        {QStringLiteral("calc"), QStringLiteral("/tmp")},
-        {QStringLiteral("calc"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
-        {QStringLiteral("calc"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("OVI Sync+Switch")},
-        {QStringLiteral("list"), QStringLiteral("/tmp"), QStringLiteral("--apps"), QStringLiteral("all"),
+        {QStringLiteral("calc"), QStringLiteral("{fw}")},
+        {QStringLiteral("calc"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
+        {QStringLiteral("calc"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("OVI Sync+Switch")},
+        {QStringLiteral("list"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("all"),
          QStringLiteral("--target"), QStringLiteral("x")},
+        {QStringLiteral("list"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("calc,nosuchapp")},
         {QStringLiteral("delete"), QStringLiteral("--apps"), QStringLiteral("all")},
         {QStringLiteral("delete"), QString(), QStringLiteral("--apps"), QStringLiteral("all")},
-        {QStringLiteral("backup"), QStringLiteral("/tmp"), QStringLiteral("--user-lists"),
+        {QStringLiteral("delete"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
+        {QStringLiteral("delete"), QStringLiteral("{fw}"), QStringLiteral("--dry-run")},
+        {QStringLiteral("backup"), QStringLiteral("{fw}"), QStringLiteral("--user-lists"),
          QStringLiteral("../../victim")},
+        {QStringLiteral("restore"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
+        {QStringLiteral("sizes"), QStringLiteral("{fw}"), QStringLiteral("--apps"), QStringLiteral("NoSuchApp")},
+        {QStringLiteral("verify"), QStringLiteral("{fw}"), QStringLiteral("--user-lists"), QStringLiteral("a/b")},
     };
-    for (const QStringList& arguments : cases) {
-        const CliRun run = RunCommand(arguments);
-        EXPECT_EQ(run.status, kExitUsage) << arguments.join(u' ').toStdString();
+    for (const QString& folder : folders) {
+        for (QStringList arguments : cases) {
+            arguments.replaceInStrings(QStringLiteral("{fw}"), folder);
+            const CliRun run = RunCommand(arguments);
+            EXPECT_EQ(run.status, kExitUsage) << arguments.join(u' ').toStdString() << "\n" << run.err.toStdString();
+        }
     }
 }
 
