@@ -2,6 +2,7 @@
 #include "platform/RunFolder.h"
 
 #include "platform/Error.h"
+#include "platform/MountTable.h"
 #include "platform/PathText.h"
 
 #include <QDir>
@@ -180,8 +181,18 @@ void RequireUsableFirmware(const ProgramFolder& program, const QString& firmware
 namespace vestrane {
 namespace {
 
-// The root of a file system: its parent is on another device, or is itself.
+// The root of a file system: its parent is on another device, or is itself,
+// or the mount table names it. A bind mount shares its device with the
+// folder above it, so only the table tells it. Throws Error when the table
+// is there but cannot be read.
 bool IsFileSystemRoot(const QString& folder) {
+    std::error_code error;
+    const QStringList mountPoints = ReadMountPoints(error);
+    if (error) {
+        throw Error(QStringLiteral("Cannot read the mount table %1, which tells a mount point from a folder: %2")
+                        .arg(QString::fromLatin1(kMountInfoPath), Reason(error.value())));
+    }
+    if (mountPoints.contains(folder)) return true;
     struct stat self {};
     struct stat parent {};
     const QByteArray encoded = QFile::encodeName(folder);
@@ -208,7 +219,13 @@ void RequireChangeableFirmware(const ProgramFolder& program, const QString& firm
                                     "folder the firmware was unpacked into")
                          .arg(Shown(firmware), what));
     };
-    if (IsFileSystemRoot(resolved)) throw refuse(QStringLiteral("the root of a file system"));
+    if (IsFileSystemRoot(resolved)) {
+        throw Error(QStringLiteral("The firmware folder %1 is the root of a file system (a mount point: a memory "
+                                   "card, a USB stick, a disk or a folder mounted in another's place); Delete, Backup "
+                                   "and Return work only on the folder the firmware was unpacked into: unpack the "
+                                   "firmware into a folder on it and choose that folder")
+                        .arg(Shown(firmware)));
+    }
     for (const QString& home : HomeFolders())
         if (!home.isEmpty() && ResolvedPath(home) == resolved) throw refuse(QStringLiteral("your home folder"));
     const QStringList programFolders{program.Path(), program.ProgramPath(),

@@ -149,6 +149,8 @@ private:
 
 using test::HomeAt;
 
+class BindMount;
+
 /// The program folder (home), a copy of the sample firmware (fw), and a
 /// folder that stands for everything outside both (out), whose name begins
 /// with the firmware folder's so that a path joined without a separator
@@ -204,6 +206,7 @@ public:
     std::shared_ptr<ProgramFolderLock> held;  ///< another command's lock on the program folder
     std::shared_ptr<StalledOpen> stalled;     ///< an archive that cannot be opened while the command runs
     std::shared_ptr<HomeAt> userHome;         ///< another $HOME while the command runs
+    std::shared_ptr<BindMount> bound;         ///< a bind mount while the command runs
 };
 
 /// Runs `arguments` as an ordinary user (see AsOrdinaryUser), which must
@@ -263,6 +266,25 @@ public:
         }
         ::close(fd);
     }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+/// `folder` mounted onto itself, a bind mount of the file system it lies
+/// on (same device), where the machine allows it; unmounted when it goes.
+class BindMount {
+public:
+    explicit BindMount(const QString& folder) : folder_(QFile::encodeName(folder).toStdString()) {
+        mounted_ = ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool Mounted() const { return mounted_; }
 
 private:
     std::string folder_;
@@ -490,6 +512,17 @@ const std::vector<Row>& Rows() {
          {u"delete"_s, u"//"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s, u"--dry-run"_s},
          1,
          {u"The firmware folder / is the root of a file system"_s}},
+        {"FirmwareFolderThatIsABindMount",
+         [](Scene& s) {
+             // Mounted onto itself: the device numbers of the folder and of
+             // the one above it are the same, as for a bind mount of "/".
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.bound = std::make_shared<BindMount>(s.fw);
+             if (!s.bound->Mounted()) GTEST_SKIP() << "this machine does not allow a bind mount";
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s},
+         1,
+         {u"is the root of a file system"_s, u"unpack the firmware into a folder on it"_s}},
         {"FirmwareFolderThatIsTheHomeFolder",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
@@ -773,7 +806,7 @@ TEST_P(HostileTest, ClearErrorNothingLostNothingOutsideChanged) {
     const Row& row = GetParam();
     Scene scene;
     if (row.arrange) row.arrange(scene);
-    if (::testing::Test::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     if (row.ordinaryUser) GiveTreeToOrdinaryUser(scene.tree.Root());
     const Snapshot firmware = Take(scene.fw);
     const Snapshot outside = Take(scene.out);
