@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/IniFile.h"
+#include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RunFolder.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -27,6 +29,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -535,7 +538,7 @@ ArchiveOutcome BackUpApplication(const ArchiveSetup& setup, FirmwareLookup& look
 ArchiveRunResult Backup(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work) {
     ArchiveRunResult result;
-    result.notes = RemovePutBackLeftovers(setup.program, fs);
+    result.notes = RemovePutBackLeftovers(setup.program, fs, firmware);
     qint64 total = selection.userLists.size();
     for (const CatalogueEntry& entry : Catalogue()) total += IsTakenForAssembly(entry, selection.ticks) ? 1 : 0;
     {
@@ -571,9 +574,10 @@ namespace {
 // name of fixed form beside the target (".vst-" and six letters or digits),
 // renamed over it once whole; a Return killed meanwhile leaves that file in
 // the firmware. So the folders Return moves files into are noted here
-// first, one name a record ended by a NUL byte (a name may hold a line
-// break), and the note goes when the moves are over. Whatever a note left by
-// a killed run names is looked through by the next run, under the lock.
+// first, after the firmware folder they lie in, one name a record ended by a
+// NUL byte (a name may hold a line break), and the note goes when the moves
+// are over. Whatever a note left by a killed run names is looked through by
+// the next run on that firmware, under the lock.
 QString PutBackNotePath(const ProgramFolder& program) {
     return program.File(QStringLiteral("back/.vestrane-put-back"));
 }
@@ -581,7 +585,8 @@ QString PutBackNotePath(const ProgramFolder& program) {
 // The note of one archive's moves; gone when they are over, whatever ended them.
 class PutBackNote {
 public:
-    explicit PutBackNote(const ProgramFolder& program) : path_(QFile::encodeName(PutBackNotePath(program))) {}
+    PutBackNote(const ProgramFolder& program, const QString& firmwareRoot)
+        : path_(QFile::encodeName(PutBackNotePath(program))), root_(firmwareRoot) {}
     PutBackNote(const PutBackNote&) = delete;
     PutBackNote& operator=(const PutBackNote&) = delete;
     ~PutBackNote() {
@@ -593,13 +598,24 @@ public:
     /// Before anything is moved into `folder`. A note that cannot be written
     /// only loses the clean-up after a kill; the moves go on.
     void Add(const QString& folder) {
-        if (fd_ < 0) fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-        const QByteArray record = QFile::encodeName(folder) + '\0';
-        if (fd_ >= 0) WriteAll(fd_, record.constData(), static_cast<std::size_t>(record.size()));
+        if (fd_ < 0) {
+            fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+            // A note kept from before (see RemovePutBackLeftovers) is of this
+            // firmware and already names it.
+            struct stat info {};
+            if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size == 0) Write(root_);
+        }
+        if (fd_ >= 0) Write(folder);
     }
 
 private:
+    void Write(const QString& name) const {
+        const QByteArray record = QFile::encodeName(name) + '\0';
+        WriteAll(fd_, record.constData(), static_cast<std::size_t>(record.size()));
+    }
+
     QByteArray path_;
+    QString root_;
     int fd_ = -1;
 };
 
@@ -610,33 +626,141 @@ bool IsPutBackTempName(const QString& name) {
     });
 }
 
+// A name from a note as a message shows it: on one line, and short, so that
+// a note of garbage never becomes a message of its size.
+QString NoteName(const QString& name) {
+    constexpr qsizetype kShown = 200;
+    const QString visible = VisibleControls(QDir::toNativeSeparators(name));
+    return visible.size() <= kShown ? visible : visible.left(kShown) + QStringLiteral("...");
+}
+
+// What a look through one noted folder found.
+enum class NotedFolder { Usable, Gone, Outside, ThroughLink, Failed };
+
+// Whether `folder` lies inside the firmware folder `root` (or is it), as
+// clean absolute text, and is reached from it through real folders only:
+// each step is looked at without following links. `failure` says why a
+// look failed.
+NotedFolder CheckNotedFolder(FileSystem& fs, const QString& root, const QString& folder, QString& failure) {
+    if (!QDir::isAbsolutePath(folder) || QDir::cleanPath(folder) != folder) return NotedFolder::Outside;
+    if (folder != root && !folder.startsWith(root + u'/')) return NotedFolder::Outside;
+    for (qsizetype at = root.size(); at < folder.size();) {
+        qsizetype next = folder.indexOf(u'/', at + 1);
+        if (next < 0) next = folder.size();
+        const QString step = folder.left(next);
+        std::error_code error;
+        const EntryType type = fs.Stat(step, error).type;
+        // A name too long to exist names no folder, as one that is gone.
+        if (error == std::errc::filename_too_long) return NotedFolder::Gone;
+        if (error) {
+            failure = NoteName(step) + QStringLiteral(": ") + QString::fromLocal8Bit(error.message());
+            return NotedFolder::Failed;
+        }
+        if (type == EntryType::Symlink) return NotedFolder::ThroughLink;
+        if (type != EntryType::Directory) return NotedFolder::Gone;
+        at = next;
+    }
+    return NotedFolder::Usable;
+}
+
+// Reads the note, a regular file of bounded size, never through a link.
+// False when it is no such file; `reason` says what it is instead.
+bool ReadNote(const QString& path, QByteArray& bytes, QString& reason) {
+    // A note is a few folder names; anything larger is no note of ours.
+    constexpr qint64 kLargestNote = qint64{16} << 20;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = errno == ELOOP ? QStringLiteral("a link") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestNote;
+    if (!read) {
+        reason = S_ISDIR(info.st_mode)   ? QStringLiteral("a folder")
+                 : S_ISREG(info.st_mode) ? QStringLiteral("larger than 16 MiB")
+                                         : QStringLiteral("not a regular file");
+    } else {
+        bytes.resize(static_cast<qsizetype>(info.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += got;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return read;
+}
+
 }  // namespace
 
-QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs) {
+QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs, const QString& firmware) {
     const QString notePath = PutBackNotePath(program);
-    QFile note(notePath);
-    // A note is a few folder names; anything else is no note of ours.
-    constexpr qint64 kLargestNote = 16 << 20;
-    const QFileInfo info(notePath);
-    if (!info.exists() && !info.isSymLink()) return {};
+    const QString shownNote = QDir::toNativeSeparators(notePath);
+    std::error_code error;
+    const EntryType noteType = fs.Stat(notePath, error).type;
+    if (noteType == EntryType::Missing && !error) return {};
     QStringList said;
-    if (info.isSymLink() || !info.isFile() || info.size() > kLargestNote || !note.open(QIODevice::ReadOnly)) {
-        said.append(QStringLiteral("%1 is not a note of folders to clean up; removed").arg(notePath));
-        QFile::remove(notePath);
+    // Said "removed" only when it is gone: a folder there stays, and says so.
+    const auto removeNote = [&](const QString& why) {
+        if (noteType == EntryType::Directory ? fs.RemoveDirectory(notePath, error) : fs.RemoveFile(notePath, error)) {
+            said.append(QStringLiteral("%1 %2; removed").arg(shownNote, why));
+        } else if (noteType == EntryType::Directory && error == std::errc::directory_not_empty) {
+            said.append(QStringLiteral("%1 is a folder, so the moves of a Return cannot be noted there for a clean-up "
+                                       "after a kill; remove it")
+                            .arg(shownNote));
+        } else {
+            said.append(QStringLiteral("%1 %2, and could not be removed: ").arg(shownNote, why) +
+                        FailureText(notePath, error));
+        }
+    };
+    QByteArray bytes;
+    QString reason;
+    if (error || !ReadNote(notePath, bytes, reason)) {
+        removeNote(QStringLiteral("is not a note of folders to clean up (%1)")
+                       .arg(error ? QString::fromLocal8Bit(error.message()) : reason));
         return said;
     }
-    const QList<QByteArray> folders = note.readAll().split('\0');
-    note.close();
+    const QList<QByteArray> records = bytes.split('\0');
+    const QString root = QFile::decodeName(records.front());
+    const QString here = FirmwareLookup::RootPath(firmware);
+    if (!QDir::isAbsolutePath(root) || QDir::cleanPath(root) != root) {
+        removeNote(QStringLiteral("names no firmware folder (it begins \"%1\")").arg(NoteName(root)));
+        return said;
+    }
+    if (root != here) {
+        // Its partial files are left where they are: this run may change
+        // only the firmware folder it was given.
+        removeNote(QStringLiteral("notes where an interrupted Return in another firmware folder, %1, moved files; "
+                                  "partial files it left there (.vst- and six letters or digits) are not looked "
+                                  "for from here")
+                       .arg(NoteName(root)));
+        return said;
+    }
     bool complete = true;
+    QStringList ignored;
     QSet<QString> seen;
-    for (const QByteArray& encoded : folders) {
-        const QString folder = QFile::decodeName(encoded);
-        if (encoded.isEmpty() || seen.contains(folder)) continue;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const QString folder = QFile::decodeName(records.at(i));
+        if (records.at(i).isEmpty() || seen.contains(folder)) continue;
         seen.insert(folder);
-        std::error_code error;
+        QString failure;
+        switch (CheckNotedFolder(fs, root, folder, failure)) {
+            case NotedFolder::Usable: break;
+            case NotedFolder::Gone: continue;  // holds no leftover either
+            case NotedFolder::Outside: ignored.append(NoteName(folder)); continue;
+            case NotedFolder::ThroughLink:
+                ignored.append(NoteName(folder) + QStringLiteral(" (reached through a link)"));
+                continue;
+            case NotedFolder::Failed:
+                said.append(QStringLiteral("could not look for what an interrupted Return left in ") + failure);
+                complete = false;
+                continue;
+        }
         std::vector<DirEntry> entries;
         if (!fs.List(folder, entries, error)) {
-            // A folder gone since holds no leftover either.
             if (IsMissing(error)) continue;
             said.append(QStringLiteral("could not look for what an interrupted Return left in ") +
                         FailureText(folder, error));
@@ -657,8 +781,18 @@ QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs)
             }
         }
     }
+    if (!ignored.isEmpty()) {
+        // Never acted on, so not kept for a later run either.
+        constexpr qsizetype kShown = 3;
+        QString text = QStringLiteral("left alone %1 folder(s) of %2 that lie outside the firmware folder %3: ")
+                           .arg(ignored.size())
+                           .arg(shownNote, NoteName(root)) +
+                       ignored.mid(0, kShown).join(QStringLiteral("; "));
+        if (ignored.size() > kShown) text += QStringLiteral(" and %1 more").arg(ignored.size() - kShown);
+        said.append(text);
+    }
     // Kept when something could not be done, so a later run tries again.
-    if (complete) QFile::remove(notePath);
+    if (complete) fs.RemoveFile(notePath, error);
     return said;
 }
 
@@ -755,17 +889,19 @@ private:
         const QString root = FirmwareLookup::RootPath(firmware_);
         std::error_code error;
         QStringList notPutBack;
-        QSet<QString> folders;  // known to exist in the firmware
-        PutBackNote note(setup_.program);
+        QSet<QString> folders;       // known to exist in the firmware
+        QSet<QString> plainFolders;  // of what another archiver extracted: real folders, no links
+        PutBackNote note(setup_.program, root);
         for (const QString& entry : entries) {
             const QString file = IsCleanEntryName(entry) ? entry : CleanEntryName(entry);
             const QString source = extracted_ + u'/' + file;
             // Ours lists what it extracted; what another did is looked at.
-            const bool there = !file.isEmpty() && (own_ ? contents_.files.contains(entry)
-                                                        : fs_.Stat(source, error).type == EntryType::File);
-            if (!there) {
-                notPutBack.append(entry + QStringLiteral(" (") +
-                                  (error ? FailureText(source, error) : QStringLiteral("not extracted")) + u')');
+            const QString absent = file.isEmpty() ? QStringLiteral("not extracted")
+                                   : own_
+                                       ? (contents_.files.contains(entry) ? QString() : QStringLiteral("not extracted"))
+                                       : ExtractedFileProblem(file, plainFolders);
+            if (!absent.isEmpty()) {
+                notPutBack.append(entry + QStringLiteral(" (") + absent + u')');
                 continue;
             }
             QString line = u'\\' + file;
@@ -810,6 +946,33 @@ private:
             outcome.detail = outcome.Succeeded() ? text : outcome.detail + QStringLiteral("; ") + text;
             if (outcome.Succeeded()) outcome.status = ArchiveOutcome::Status::Failed;
         }
+    }
+
+    // What another archiver extracted is untrusted: `file` (a clean entry
+    // name) is taken only when it is a file and every folder on its way is a
+    // real folder, looked at without following links, so that no file is
+    // moved out of or through a link it made (to a folder outside, say).
+    // Empty when it may be moved; otherwise why not. `plainFolders` holds
+    // the folders found real so far.
+    QString ExtractedFileProblem(const QString& file, QSet<QString>& plainFolders) {
+        std::error_code error;
+        for (qsizetype slash = file.indexOf(u'/'); slash >= 0; slash = file.indexOf(u'/', slash + 1)) {
+            const QString folder = file.left(slash);
+            if (plainFolders.contains(folder)) continue;
+            const QString path = extracted_ + u'/' + folder;
+            const EntryType type = fs_.Stat(path, error).type;
+            if (error) return FailureText(path, error);
+            if (type == EntryType::Symlink)
+                return QStringLiteral("the archiver made %1 a link; nothing is moved through one").arg(folder);
+            if (type != EntryType::Directory) return QStringLiteral("not extracted");
+            plainFolders.insert(folder);
+        }
+        const QString source = extracted_ + u'/' + file;
+        const EntryType type = fs_.Stat(source, error).type;
+        if (error) return FailureText(source, error);
+        if (type == EntryType::Symlink) return QStringLiteral("the archiver made it a link, which is not put back");
+        if (type != EntryType::File) return QStringLiteral("not extracted");
+        return {};
     }
 
     const ArchiveSetup& setup_;
@@ -857,7 +1020,7 @@ ArchiveOutcome RestoreArchive(const ArchiveSetup& setup, FirmwareLookup& lookup,
 ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString& firmware, const Selection& selection,
                         const Work& work) {
     ArchiveRunResult result;
-    result.notes = RemovePutBackLeftovers(setup.program, fs);
+    result.notes = RemovePutBackLeftovers(setup.program, fs, firmware);
     QStringList names;
     for (QStringView base : RestoreOrder()) {
         const CatalogueEntry& entry = *FindEntryByBase(base);

@@ -124,9 +124,13 @@ ArchiveRunResult Return(const ArchiveSetup& setup, FileSystem& fs, const QString
 /// Removes from the firmware the temporary files (".vst-" and six letters
 /// or digits) of moves that a killed Return left unfinished, in the folders
 /// its note names, and the note; one line for each file removed or that
-/// could not be. Backup and Return call it first; callers hold a
-/// ProgramFolderLock, so no move of a running Return is taken for one.
-QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs);
+/// could not be, on one line each whatever the note holds. Only a note of
+/// `firmware` is acted on, and only on folders that lie inside it, reached
+/// without following links; the rest are named and left alone, and a note
+/// of another firmware folder is removed unread. Backup and Return call it
+/// first; callers hold a ProgramFolderLock, so no move of a running Return
+/// is taken for one.
+QStringList RemovePutBackLeftovers(const ProgramFolder& program, FileSystem& fs, const QString& firmware);
 
 /// The message for an outcome that did not succeed, on one line: "Calc.rsis -
 /// Package for the recovery can not be found!", "The archiver failed: ..."

@@ -565,7 +565,8 @@ TEST_F(BackupTest, TheRunAfterAKilledReturnRemovesItsTemporaryFilesFromTheFirmwa
     // under its temporary name. Names of other forms are not ours.
     const QString bin = tree.Path(QStringLiteral("fw/SYS/Bin"));
     tree.Write(QStringLiteral("prog/back/.vestrane-put-back"),
-               QFile::encodeName(tree.Path(QStringLiteral("fw/gone"))) + '\0' + QFile::encodeName(bin) + '\0');
+               QFile::encodeName(firmware) + '\0' + QFile::encodeName(tree.Path(QStringLiteral("fw/gone"))) + '\0' +
+                   QFile::encodeName(bin) + '\0');
     tree.Write(QStringLiteral("fw/SYS/Bin/.vst-Ab12Cd"), "half of calc.exe");
     for (const char* mine : {".vst-Ab12C", ".vst-Ab12Cd.txt", ".vst-Ab_2Cd", "vst-Ab12Cde"})
         tree.Write(QStringLiteral("fw/SYS/Bin/") + QLatin1String(mine), "the user's");

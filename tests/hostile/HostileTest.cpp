@@ -97,20 +97,33 @@ void WriteRaw(const std::string& path, const QByteArray& bytes) {
     ::close(fd);
 }
 
-/// A zip archive holding `entries` (name, bytes), names stored as given.
-void WriteZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+/// One entry of a test archive: a file, or a symbolic link when `linkTo` is set.
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    std::string linkTo = {};
+};
+
+/// A zip archive holding `entries`, names stored as given.
+void WriteZip(const QString& path, const std::vector<ZipEntry>& entries) {
     archive* writer = archive_write_new();
     archive_write_set_format_zip(writer);
     archive_write_set_options(writer, "zip:compression=deflate");
     ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
-    for (const auto& [name, data] : entries) {
+    for (const ZipEntry& item : entries) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+        archive_entry_set_pathname(entry, item.name.c_str());
+        if (item.linkTo.empty()) {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, static_cast<la_int64_t>(item.data.size()));
+        } else {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_perm(entry, 0777);
+            archive_entry_set_symlink(entry, item.linkTo.c_str());
+        }
         archive_write_header(writer, entry);
-        archive_write_data(writer, data.data(), data.size());
+        if (item.linkTo.empty()) archive_write_data(writer, item.data.data(), item.data.size());
         archive_entry_free(entry);
     }
     archive_write_close(writer);
@@ -664,7 +677,8 @@ const std::vector<Row>& Rows() {
         {"PartialFileThatAKilledReturnLeftInTheFirmware",
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, kCalcOnly);
-             s.tree.Write(u"home/back/.vestrane-put-back"_s, QFile::encodeName(s.fw + u"/SYS/bin"_s) + '\0');
+             s.tree.Write(u"home/back/.vestrane-put-back"_s,
+                          QFile::encodeName(s.fw) + '\0' + QFile::encodeName(s.fw + u"/SYS/bin"_s) + '\0');
              s.tree.Write(u"fw/SYS/bin/.vst-Ab12Cd"_s, "half a file");
          },
          {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
@@ -674,6 +688,85 @@ const std::vector<Row>& Rows() {
          false,
          false,
          [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/back/.vestrane-put-back"_s)); }},
+
+        {"PutBackNoteNamingFoldersOutsideTheFirmware",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.Write(u"fw-out/.vst-Ab12Cd"_s, "the user's");
+             s.tree.Write(u"fw-out/keep/.vst-Ab12Cd"_s, "the user's");
+             ASSERT_TRUE(QFile::link(s.out, s.tree.Path(u"fw/SYS/lnk"_s)));
+             QByteArray note;
+             for (const QString& folder :
+                  {s.fw, s.out, s.fw + u"/../fw-out"_s, s.fw + u"/SYS/lnk"_s, s.fw + u"/SYS/lnk/keep"_s, u"fw-out"_s})
+                 note += QFile::encodeName(folder) + '\0';
+             s.tree.Write(u"home/back/.vestrane-put-back"_s, note);
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"left alone 5 folder(s)"_s, u"(reached through a link)"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/back/.vestrane-put-back"_s)); }},
+        {"PutBackNoteOfAnotherFolder",
+         [](Scene& s) {
+             // As a note naming the system's temporary folder as its firmware would.
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.Write(u"fw-out/.vst-Ab12Cd"_s, "the user's");
+             s.tree.Write(u"home/back/.vestrane-put-back"_s,
+                          QFile::encodeName(s.out) + '\0' + QFile::encodeName(s.out) + '\0');
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"another firmware folder"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/back/.vestrane-put-back"_s)); }},
+        {"PutBackNoteOfAMegabyte",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.Write(u"home/back/.vestrane-put-back"_s, QFile::encodeName(s.fw) + '\0' + QFile::encodeName(s.fw) +
+                                                                 '/' + QByteArray(1 << 20, 'a') + '\0' +
+                                                                 QByteArray(1 << 20, 'b') + '\0');
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"left alone 1 folder(s)"_s, u"bbb..."_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun& run) {
+             EXPECT_LT(run.err.size(), 2000) << "a message of the note's size";
+             EXPECT_FALSE(s.tree.Exists(u"home/back/.vestrane-put-back"_s));
+         }},
+        {"PutBackNoteThatIsAFolder",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.MakeDir(u"home/back/.vestrane-put-back"_s);
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"is not a note"_s, u"a folder"_s, u"removed"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) { EXPECT_FALSE(s.tree.Exists(u"home/back/.vestrane-put-back"_s)); }},
+        {"PutBackNoteThatIsAFolderWithFilesInIt",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.Write(u"home/back/.vestrane-put-back/mine"_s, "the user's");
+         },
+         {u"backup"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         0,
+         {u"is a folder"_s, u"remove it"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun& run) {
+             EXPECT_FALSE(run.err.contains(u"removed"_s)) << run.err.toStdString();
+             EXPECT_EQ(s.tree.Read(u"home/back/.vestrane-put-back/mine"_s), "the user's");
+         }},
 
         {"TwoCommandsAtOnce",
          [](Scene& s) {
@@ -745,6 +838,19 @@ const std::vector<Row>& Rows() {
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
          1,
          {u"evil"_s}},
+        {"AnotherArchiverExtractsALinkLeadingOut",
+         [](Scene& s) {
+             // The archive's own refusal to write through the link (bsdtar's)
+             // leaves the outside file to be found through it.
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             QDir().mkpath(s.tree.Path(u"home/back"_s));
+             WriteZip(s.tree.Path(u"home/back/Calc.rsis"_s),
+                      {{"SYS/lnk", {}, QFile::encodeName(s.out).toStdString()}, {"SYS/lnk/secret", "evil"}});
+             s.Archiver(R"([ "$1" = x ] && exec bsdtar -xf "$3" -C "$4")");
+         },
+         {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"SYS/lnk/secret"_s, u"the archiver made SYS/lnk a link"_s}},
         {"EncryptedRar5ArchiveAtReturn",
          [](Scene& s) { ArchiveFrom(s, "rar5_encrypted.rar"); },
          {u"restore"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
