@@ -7,18 +7,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace vestrane {
 
 namespace {
 
-// Field types of the Symbian 9 package format that the reader looks at.
+// Field types of the Symbian 9 package format.
 enum FieldType : quint32 {
     kString = 1,
     kArray = 2,
     kCompressed = 3,
     kVersion = 4,
+    kVersionRange = 5,
+    kDate = 6,
+    kTime = 7,
     kDateTime = 8,
     kUid = 9,
     kLanguage = 11,
@@ -26,11 +31,26 @@ enum FieldType : quint32 {
     kController = 13,
     kInfo = 14,
     kSupportedLanguages = 15,
+    kSupportedOptions = 16,
+    kPrerequisites = 17,
+    kDependency = 18,
+    kProperties = 19,
+    kProperty = 20,
+    kCertificateChain = 22,
+    kLogo = 23,
     kFileDescription = 24,
+    kHash = 25,
     kIf = 26,
     kElseIf = 27,
     kInstallBlock = 28,
     kExpression = 29,
+    kSupportedOption = 33,
+    kSignature = 36,
+    kBlob = 37,
+    kSignatureAlgorithm = 38,
+    kSignatureCertificateChain = 39,
+    kDataIndex = 40,
+    kCapabilities = 41,
 };
 
 constexpr quint32 kSisxUid1 = 0x10201A7A;
@@ -39,11 +59,15 @@ constexpr quint32 kSisxUid1 = 0x10201A7A;
 constexpr quint32 kOldUid2 = 0x1000006D;
 constexpr quint32 kOldUid2Release6 = 0x10003A12;
 constexpr quint32 kOldUid3 = 0x10000419;
+// Conditions nest their operands; a real one is a few levels deep.
+constexpr int kMaxSisExpressionDepth = 256;
 
 struct Field {
     quint32 type = 0;
     QByteArrayView data;
 };
+
+QString Indexed(const QString& where, int index) { return where + u'[' + QString::number(index) + u']'; }
 
 // Reads the fields that lie one after another in the data of one field,
 // each checked against what is left; `path` names that field in errors.
@@ -53,6 +77,7 @@ public:
 
     bool AtEnd() const { return pos_ >= data_.size(); }
     qsizetype Left() const { return data_.size() - pos_; }
+    const QString& Path() const { return path_; }
     QString Child(const QString& name) const { return path_.isEmpty() ? name : path_ + u'/' + name; }
 
     // A field deep in nested blocks keeps the start and the end of its path,
@@ -77,6 +102,8 @@ public:
     }
     quint32 U32(const QString& where) { return qFromLittleEndian<quint32>(Take(4, where).data()); }
     quint64 U64(const QString& where) { return qFromLittleEndian<quint64>(Take(8, where).data()); }
+    // A number of `size` bytes that is part of this field's own data.
+    void Number(qsizetype size, const QString& name) { Take(size, Child(name)); }
 
     // The length and data of a field or array element, then the padding to
     // the next four-byte boundary (which the last field of a parent may lack).
@@ -96,6 +123,9 @@ public:
         return {type, Body(where)};
     }
 
+    // The type of the next field, 0 when no field follows.
+    quint32 PeekType() const { return Left() >= 4 ? qFromLittleEndian<quint32>(data_.data() + pos_) : 0; }
+
     // The next field, which must be of `type`.
     QByteArrayView Expect(quint32 type, const QString& name) {
         const QString where = Child(name);
@@ -104,6 +134,20 @@ public:
         if (field.type != type)
             Fail(where, QStringLiteral("expected a field of type %1, found type %2").arg(type).arg(field.type));
         return field.data;
+    }
+
+    // The next field when it is of `type`: the format leaves it out otherwise.
+    std::optional<QByteArrayView> Optional(quint32 type, const QString& name) {
+        if (PeekType() != type) return std::nullopt;
+        return Expect(type, name);
+    }
+
+    // A field of fixed-size numbers: its data must hold `size` bytes.
+    QByteArrayView Fixed(quint32 type, const QString& name, qsizetype size) {
+        const QByteArrayView data = Expect(type, name);
+        if (data.size() < size)
+            Fail(Child(name), QStringLiteral("%1 bytes where %2 are needed").arg(data.size()).arg(size));
+        return data;
     }
 
 private:
@@ -120,9 +164,19 @@ std::vector<QByteArrayView> ArrayElements(QByteArrayView array, quint32 elementT
     if (cursor.AtEnd()) return elements;
     if (type != elementType)
         Cursor::Fail(where, QStringLiteral("expected elements of type %1, found type %2").arg(elementType).arg(type));
-    for (int index = 0; !cursor.AtEnd(); ++index)
-        elements.push_back(cursor.Body(where + u'[' + QString::number(index) + u']'));
+    for (int index = 0; !cursor.AtEnd(); ++index) elements.push_back(cursor.Body(Indexed(where, index)));
     return elements;
+}
+
+// The elements of the array field `name` that comes next in `cursor`.
+std::vector<QByteArrayView> ArrayField(Cursor& cursor, quint32 elementType, const QString& name) {
+    return ArrayElements(cursor.Expect(kArray, name), elementType, cursor.Child(name));
+}
+
+// An element of fixed-size numbers.
+void FixedElement(QByteArrayView element, const QString& where, qsizetype size) {
+    if (element.size() < size)
+        Cursor::Fail(where, QStringLiteral("%1 bytes where %2 are needed").arg(element.size()).arg(size));
 }
 
 QString Utf16Text(QByteArrayView data, const QString& where) {
@@ -140,8 +194,8 @@ QStringList StringArray(Cursor& cursor, const QString& name) {
     const QString where = cursor.Child(name);
     QStringList strings;
     int index = 0;
-    for (const QByteArrayView element : ArrayElements(cursor.Expect(kArray, name), kString, where))
-        strings.append(Utf16Text(element, where + u'[' + QString::number(index++) + u']'));
+    for (const QByteArrayView element : ArrayField(cursor, kString, name))
+        strings.append(Utf16Text(element, Indexed(where, index++)));
     return strings;
 }
 
@@ -161,27 +215,42 @@ QString TargetLine(const QString& target, const QString& where) {
     return line;
 }
 
+// The version numbers: major, minor, build.
+void ReadVersion(QByteArrayView data, const QString& where, qint32 (*into)[3]) {
+    Cursor version(data, where);
+    for (int part = 0; part < 3; ++part) {
+        const auto value = static_cast<qint32>(version.U32(where));
+        if (into != nullptr) (*into)[part] = value;
+    }
+}
+
+// Walks a controller field by field as the format lays it out, checking
+// every length against its parent, and keeps what a package says of itself.
+// The fields that say nothing of the files are walked all the same: a
+// length that runs past its parent is as much a damaged package there.
 class ControllerReader {
 public:
-    explicit ControllerReader(SisPackage& package) : package_(package) {}
+    ControllerReader(SisPackage& package, int depth) : package_(package), depth_(depth) {}
 
     void Read(QByteArrayView controller, const QString& path) {
+        if (depth_ > kMaxSisBlockDepth)
+            Cursor::Fail(path, QStringLiteral("packages embedded deeper than %1").arg(kMaxSisBlockDepth));
         Cursor cursor(controller, path);
         ReadInfo(cursor.Expect(kInfo, QStringLiteral("SISInfo")), cursor.Child(QStringLiteral("SISInfo")));
-        QList<int> languages;
-        bool installBlock = false;
-        while (!cursor.AtEnd()) {
-            const Field field = cursor.Next(path);
-            if (field.type == kSupportedLanguages && languages.isEmpty()) {
-                languages = ReadLanguages(field.data, cursor.Child(QStringLiteral("SISSupportedLanguages")));
-            } else if (field.type == kInstallBlock && !installBlock) {
-                ReadInstallBlock(field.data, cursor.Child(QStringLiteral("SISInstallBlock")), 1);
-                installBlock = true;
-            }
-            // Options, prerequisites, properties, logo, signatures and the
-            // data index say nothing about the files.
+        ReadOptions(cursor);
+        const QList<int> languages = ReadLanguages(cursor);
+        ReadPrerequisites(cursor);
+        ReadProperties(cursor);
+        if (const auto logo = cursor.Optional(kLogo, QStringLiteral("SISLogo"))) {
+            Cursor inner(*logo, cursor.Child(QStringLiteral("SISLogo")));
+            ReadFile(inner.Expect(kFileDescription, QStringLiteral("LogoFile")),
+                     inner.Child(QStringLiteral("LogoFile")), false);
         }
-        if (!installBlock) Cursor::Fail(cursor.Child(QStringLiteral("SISInstallBlock")), QStringLiteral("missing"));
+        ReadInstallBlock(cursor.Expect(kInstallBlock, QStringLiteral("SISInstallBlock")),
+                         cursor.Child(QStringLiteral("SISInstallBlock")), depth_);
+        for (int index = 0; cursor.PeekType() == kSignatureCertificateChain; ++index) ReadSignatures(cursor, index);
+        cursor.Fixed(kDataIndex, QStringLiteral("SISDataIndex"), 4);
+        // Fields after these would be of a later version of the format.
         if (languages.size() != names_.size())
             Cursor::Fail(cursor.Child(QStringLiteral("SISSupportedLanguages")),
                          QStringLiteral("%1 languages for %2 names").arg(languages.size()).arg(names_.size()));
@@ -191,29 +260,111 @@ public:
 private:
     void ReadInfo(QByteArrayView info, const QString& path) {
         Cursor cursor(info, path);
-        const QString uidPath = cursor.Child(QStringLiteral("UID"));
-        const QByteArrayView uid = cursor.Expect(kUid, QStringLiteral("UID"));
-        package_.uid = Cursor(uid, uidPath).U32(uidPath);
+        package_.uid = qFromLittleEndian<quint32>(cursor.Fixed(kUid, QStringLiteral("UID"), 4).data());
         package_.uniqueVendor = StringField(cursor, QStringLiteral("UniqueVendorName"));
         names_ = StringArray(cursor, QStringLiteral("Names"));
         package_.vendors = StringArray(cursor, QStringLiteral("VendorNames"));
-        const QString versionPath = cursor.Child(QStringLiteral("Version"));
-        Cursor version(cursor.Expect(kVersion, QStringLiteral("Version")), versionPath);
-        for (qint32& part : package_.version) part = static_cast<qint32>(version.U32(versionPath));
-        // The creation time, install type and flags say nothing of the files.
+        ReadVersion(cursor.Fixed(kVersion, QStringLiteral("Version"), 12), cursor.Child(QStringLiteral("Version")),
+                    &package_.version);
+        const QString timePath = cursor.Child(QStringLiteral("CreationTime"));
+        Cursor time(cursor.Expect(kDateTime, QStringLiteral("CreationTime")), timePath);
+        time.Fixed(kDate, QStringLiteral("Date"), 4);
+        time.Fixed(kTime, QStringLiteral("Time"), 3);
+        cursor.Number(1, QStringLiteral("InstallType"));
+        // Packages made before the install flags existed end here.
+        if (!cursor.AtEnd()) cursor.Number(1, QStringLiteral("InstallFlags"));
     }
 
-    static QList<int> ReadLanguages(QByteArrayView field, const QString& path) {
-        Cursor cursor(field, path);
+    static void ReadOptions(Cursor& controller) {
+        const QString path = controller.Child(QStringLiteral("SISSupportedOptions"));
+        Cursor cursor(controller.Expect(kSupportedOptions, QStringLiteral("SISSupportedOptions")), path);
+        int index = 0;
+        for (const QByteArrayView option : ArrayField(cursor, kSupportedOption, QStringLiteral("Options"))) {
+            Cursor names(option, Indexed(cursor.Child(QStringLiteral("Options")), index++));
+            StringArray(names, QStringLiteral("Names"));
+        }
+    }
+
+    static QList<int> ReadLanguages(Cursor& controller) {
+        const QString path = controller.Child(QStringLiteral("SISSupportedLanguages"));
+        Cursor cursor(controller.Expect(kSupportedLanguages, QStringLiteral("SISSupportedLanguages")), path);
         QList<int> languages;
         const QString where = cursor.Child(QStringLiteral("Languages"));
         int index = 0;
-        for (const QByteArrayView element :
-             ArrayElements(cursor.Expect(kArray, QStringLiteral("Languages")), kLanguage, where)) {
-            const QString at = where + u'[' + QString::number(index++) + u']';
+        for (const QByteArrayView element : ArrayField(cursor, kLanguage, QStringLiteral("Languages"))) {
+            const QString at = Indexed(where, index++);
             languages.append(static_cast<int>(Cursor(element, at).U32(at)));
         }
         return languages;
+    }
+
+    static void ReadDependencies(Cursor& cursor, const QString& name) {
+        const QString where = cursor.Child(name);
+        int index = 0;
+        for (const QByteArrayView element : ArrayField(cursor, kDependency, name)) {
+            Cursor dependency(element, Indexed(where, index++));
+            dependency.Fixed(kUid, QStringLiteral("UID"), 4);
+            if (const auto range = dependency.Optional(kVersionRange, QStringLiteral("VersionRange"))) {
+                Cursor versions(*range, dependency.Child(QStringLiteral("VersionRange")));
+                ReadVersion(versions.Fixed(kVersion, QStringLiteral("From"), 12),
+                            versions.Child(QStringLiteral("From")), nullptr);
+                if (const auto to = versions.Optional(kVersion, QStringLiteral("To")))
+                    ReadVersion(*to, versions.Child(QStringLiteral("To")), nullptr);
+            }
+            StringArray(dependency, QStringLiteral("DependencyNames"));
+        }
+    }
+
+    static void ReadPrerequisites(Cursor& controller) {
+        const QString path = controller.Child(QStringLiteral("SISPrerequisites"));
+        Cursor cursor(controller.Expect(kPrerequisites, QStringLiteral("SISPrerequisites")), path);
+        ReadDependencies(cursor, QStringLiteral("TargetDevices"));
+        ReadDependencies(cursor, QStringLiteral("Dependencies"));
+    }
+
+    static void ReadProperties(Cursor& controller) {
+        const QString path = controller.Child(QStringLiteral("SISProperties"));
+        Cursor cursor(controller.Expect(kProperties, QStringLiteral("SISProperties")), path);
+        const QString where = cursor.Child(QStringLiteral("Properties"));
+        int index = 0;
+        for (const QByteArrayView property : ArrayField(cursor, kProperty, QStringLiteral("Properties")))
+            FixedElement(property, Indexed(where, index++), 8);
+    }
+
+    static void ReadSignatures(Cursor& controller, int index) {
+        const QString path = Indexed(controller.Child(QStringLiteral("SISSignatureCertificateChain")), index);
+        Cursor cursor(controller.Expect(kSignatureCertificateChain, QStringLiteral("SISSignatureCertificateChain")),
+                      path);
+        const QString where = cursor.Child(QStringLiteral("Signatures"));
+        int signatureIndex = 0;
+        for (const QByteArrayView element : ArrayField(cursor, kSignature, QStringLiteral("Signatures"))) {
+            Cursor signature(element, Indexed(where, signatureIndex++));
+            Cursor algorithm(signature.Expect(kSignatureAlgorithm, QStringLiteral("SignatureAlgorithm")),
+                             signature.Child(QStringLiteral("SignatureAlgorithm")));
+            StringField(algorithm, QStringLiteral("AlgorithmIdentifier"));
+            signature.Expect(kBlob, QStringLiteral("SignatureData"));
+        }
+        Cursor chain(cursor.Expect(kCertificateChain, QStringLiteral("SISCertificateChain")),
+                     cursor.Child(QStringLiteral("SISCertificateChain")));
+        chain.Expect(kBlob, QStringLiteral("CertificateData"));
+    }
+
+    // One file description; its target becomes a line when `listed`.
+    void ReadFile(QByteArrayView description, const QString& path, bool listed) {
+        Cursor file(description, path);
+        const QString target = StringField(file, QStringLiteral("Target"));
+        StringField(file, QStringLiteral("MIMEType"));
+        file.Optional(kCapabilities, QStringLiteral("Capabilities"));
+        Cursor hash(file.Expect(kHash, QStringLiteral("Hash")), file.Child(QStringLiteral("Hash")));
+        hash.Number(4, QStringLiteral("HashAlgorithm"));
+        hash.Expect(kBlob, QStringLiteral("HashData"));
+        file.Number(4, QStringLiteral("Operation"));
+        file.Number(4, QStringLiteral("OperationOptions"));
+        file.Number(8, QStringLiteral("Length"));
+        file.Number(8, QStringLiteral("UncompressedLength"));
+        file.Number(4, QStringLiteral("FileIndex"));
+        if (listed && !target.isEmpty())
+            package_.lines.append(TargetLine(target, file.Child(QStringLiteral("Target"))));
     }
 
     void ReadInstallBlock(QByteArrayView block, const QString& path, int depth) {
@@ -222,39 +373,55 @@ private:
         Cursor cursor(block, path);
         const QString files = cursor.Child(QStringLiteral("Files"));
         int index = 0;
-        for (const QByteArrayView description :
-             ArrayElements(cursor.Expect(kArray, QStringLiteral("Files")), kFileDescription, files)) {
-            Cursor file(description, files + u'[' + QString::number(index++) + u']');
-            const QString target = StringField(file, QStringLiteral("Target"));
-            if (!target.isEmpty()) package_.lines.append(TargetLine(target, file.Child(QStringLiteral("Target"))));
+        for (const QByteArrayView description : ArrayField(cursor, kFileDescription, QStringLiteral("Files")))
+            ReadFile(description, Indexed(files, index++), true);
+        // Embedded packages are other packages, with files of their own:
+        // walked, not listed.
+        const QString embedded = cursor.Child(QStringLiteral("EmbeddedSISFiles"));
+        index = 0;
+        for (const QByteArrayView controller : ArrayField(cursor, kController, QStringLiteral("EmbeddedSISFiles"))) {
+            SisPackage other;
+            ControllerReader(other, depth + 1).Read(controller, Indexed(embedded, index++));
         }
-        // Embedded packages are other packages, with files of their own.
-        ArrayElements(cursor.Expect(kArray, QStringLiteral("EmbeddedSISFiles")), kController,
-                      cursor.Child(QStringLiteral("EmbeddedSISFiles")));
         const QString ifs = cursor.Child(QStringLiteral("IfBlocks"));
         index = 0;
-        for (const QByteArrayView ifBlock : ArrayElements(cursor.Expect(kArray, QStringLiteral("IfBlocks")), kIf, ifs))
-            ReadIf(ifBlock, ifs + u'[' + QString::number(index++) + u']', depth);
+        for (const QByteArrayView ifBlock : ArrayField(cursor, kIf, QStringLiteral("IfBlocks")))
+            ReadIf(ifBlock, Indexed(ifs, index++), depth);
+    }
+
+    static void ReadExpression(QByteArrayView expression, const QString& path, int depth) {
+        if (depth > kMaxSisExpressionDepth)
+            Cursor::Fail(path, QStringLiteral("expressions nested deeper than %1").arg(kMaxSisExpressionDepth));
+        Cursor cursor(expression, path);
+        cursor.Number(4, QStringLiteral("Operator"));
+        cursor.Number(4, QStringLiteral("IntegerValue"));
+        if (const auto text = cursor.Optional(kString, QStringLiteral("StringValue")))
+            Utf16Text(*text, cursor.Child(QStringLiteral("StringValue")));
+        for (const QString& name : {QStringLiteral("LeftExpression"), QStringLiteral("RightExpression")})
+            if (const auto operand = cursor.Optional(kExpression, name))
+                ReadExpression(*operand, cursor.Child(name), depth + 1);
     }
 
     // Every branch of a condition: the files of each may be installed.
     void ReadIf(QByteArrayView ifBlock, const QString& path, int depth) {
         Cursor cursor(ifBlock, path);
-        cursor.Expect(kExpression, QStringLiteral("Expression"));
+        ReadExpression(cursor.Expect(kExpression, QStringLiteral("Expression")),
+                       cursor.Child(QStringLiteral("Expression")), 1);
         ReadInstallBlock(cursor.Expect(kInstallBlock, QStringLiteral("SISInstallBlock")),
                          cursor.Child(QStringLiteral("SISInstallBlock")), depth + 1);
         const QString elseIfs = cursor.Child(QStringLiteral("ElseIfs"));
         int index = 0;
-        for (const QByteArrayView elseIf :
-             ArrayElements(cursor.Expect(kArray, QStringLiteral("ElseIfs")), kElseIf, elseIfs)) {
-            Cursor branch(elseIf, elseIfs + u'[' + QString::number(index++) + u']');
-            branch.Expect(kExpression, QStringLiteral("Expression"));
+        for (const QByteArrayView elseIf : ArrayField(cursor, kElseIf, QStringLiteral("ElseIfs"))) {
+            Cursor branch(elseIf, Indexed(elseIfs, index++));
+            ReadExpression(branch.Expect(kExpression, QStringLiteral("Expression")),
+                           branch.Child(QStringLiteral("Expression")), 1);
             ReadInstallBlock(branch.Expect(kInstallBlock, QStringLiteral("SISInstallBlock")),
                              branch.Child(QStringLiteral("SISInstallBlock")), depth + 1);
         }
     }
 
     SisPackage& package_;
+    int depth_;
     QStringList names_;
 };
 
@@ -339,7 +506,7 @@ SisPackage ParseSisPackage(QByteArrayView bytes) {
     const auto word = [&bytes](qsizetype index) { return qFromLittleEndian<quint32>(bytes.data() + 4 * index); };
 
     SisPackage package;
-    ControllerReader reader(package);
+    ControllerReader reader(package, 1);
     if (bytes.size() >= 12 && word(2) == kOldUid3 && (word(1) == kOldUid2 || word(1) == kOldUid2Release6))
         throw SisFormatError{{}, QStringLiteral("an old-format package (before Symbian 9), not read"), true};
     if (word(0) == kSisxUid1) {
@@ -364,6 +531,11 @@ SisPackage ParseSisPackage(QByteArrayView bytes) {
                     where + QStringLiteral("/SISController"));
         return package;
     }
+    // The PC tools write a controller alone without its type: its length
+    // comes first, then the package's information.
+    if (word(0) != kController && bytes.size() >= 12 && word(1) == kInfo)
+        Cursor::Fail({}, QStringLiteral("a controller without its type field (as PC tools write it), not a firmware "
+                                        "stub, which starts with the field type 13"));
     if (word(0) != kController)
         Cursor::Fail({}, QStringLiteral("not a package: it starts with 0x%1").arg(word(0), 8, 16, QLatin1Char('0')));
     // A stub in a firmware: the controller alone.

@@ -192,7 +192,7 @@ TEST(SisPackageTest, MalformedBytesNameTheFieldAndTheFault) {
         {"line break in a target", sis::Controller(control),
          QStringLiteral("SISController/SISInstallBlock/Files[0]/Target: target holds control character 10")},
         {"no install block", sis::Field(13, good.mid(8, 8 + (FieldLength(good, 12) + 3) / 4 * 4)),
-         QStringLiteral("SISController/SISInstallBlock: missing")},
+         QStringLiteral("SISController/SISSupportedOptions: missing")},
         {"deep nesting", Nested(kMaxSisBlockDepth),
          QStringLiteral("SISController/SISInstallBlock/IfBlocks[0]/SISInstallBlock/.../IfBlocks[0]/SISInstallBlock/"
                         "IfBlocks[0]/SISInstallBlock/IfBlocks[0]/SISInstallBlock: install blocks nested deeper than "
