@@ -186,6 +186,16 @@ const std::vector<CommandSpec>& Commands() {
          u"      files with each package: how many they cover, what they lack, and\n"
          u"      their lines the package does not own. NAME is the package's English\n"
          u"      name (any case), UID its hex UID such as 0x2002FFAC\n"},
+        {QStringLiteral("apps"), Apps,
+         u"  apps FIRMWARE [--files UID|NAME | --as-list LISTNAME UID|NAME] [--json]\n"
+         u"      read the registration files in FIRMWARE's \\private\\10003a3f folders and\n"
+         u"      print each registered application's UID, caption, executable, whether\n"
+         u"      the executable is present, and the catalogue lists, user lists and\n"
+         u"      package stubs that name its executable or registration (\"none\");\n"
+         u"      files that cannot be read follow on stderr (status 1). --files prints\n"
+         u"      its files as list lines; --as-list saves them as the user list\n"
+         u"      LISTNAME (and its language list). NAME is the caption or the\n"
+         u"      executable's name (any case), UID its hex UID such as 0x2000A14C\n"},
         {QStringLiteral("user-lists"), UserLists,
          u"  user-lists [--json]\n"
          u"      print the names of the user lists in MyApp, in order\n"},
@@ -214,7 +224,7 @@ QString Usage() {
         "  --help      print this text, or with a command that command's\n"
         "\nexit status: 0 done, 1 failed (one line on stderr), 2 usage error,\n"
         "130 stopped by Ctrl+C\n"
-        "\nbackup, restore, create-list and packages --as-list wait up to five seconds\n"
+        "\nbackup, restore, create-list, packages --as-list and apps --as-list wait up to five seconds\n"
         "for another command working in the same program folder, then give up.\n");
     return usage;
 }

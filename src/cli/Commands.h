@@ -20,5 +20,6 @@ int UserLists(CommandContext& context, const QStringList& arguments);
 int Sizes(CommandContext& context, const QStringList& arguments);
 int Verify(CommandContext& context, const QStringList& arguments);
 int Packages(CommandContext& context, const QStringList& arguments);
+int Apps(CommandContext& context, const QStringList& arguments);
 
 }  // namespace vestrane::cli

@@ -136,7 +136,8 @@ private:
             active_ = byte - 0x18u;
             windows_[active_] = WindowOffset(Byte());
         } else {
-            Fail(where_, QStringLiteral("compressed Unicode holds reserved tag 0x%1").arg(byte, 2, 16, QLatin1Char('0')));
+            Fail(where_,
+                 QStringLiteral("compressed Unicode holds reserved tag 0x%1").arg(byte, 2, 16, QLatin1Char('0')));
         }
     }
 
@@ -189,8 +190,8 @@ public:
         if (pos_ % 2 != 0) {
             const auto padding = static_cast<quint8>(*Take(1, name));
             if (padding != kTextPadding)
-                Fail(Field(name), QStringLiteral("padding byte 0x%1 where 0xab belongs").arg(padding, 2, 16,
-                                                                                             QLatin1Char('0')));
+                Fail(Field(name),
+                     QStringLiteral("padding byte 0x%1 where 0xab belongs").arg(padding, 2, 16, QLatin1Char('0')));
         }
         const char* text = Take(2 * qsizetype{length}, name);
         QString result(length, Qt::Uninitialized);
@@ -222,8 +223,9 @@ QString ResourceFormatError::Text() const { return field.isEmpty() ? reason : fi
 
 ResourceFile::ResourceFile(QByteArrayView bytes) : bytes_(bytes) {
     if (bytes.size() > kMaxResourceBytes)
-        Fail({}, QStringLiteral("%1 bytes, more than a resource file may take (%2)").arg(bytes.size()).arg(
-                     kMaxResourceBytes));
+        Fail({}, QStringLiteral("%1 bytes, more than a resource file may take (%2)")
+                     .arg(bytes.size())
+                     .arg(kMaxResourceBytes));
     if (bytes.size() < kUidBytes + 2)
         Fail({}, QStringLiteral("%1 bytes, too short for a resource file").arg(bytes.size()));
     // Without a valid UID header the file is of the plain kind, as the
@@ -285,8 +287,7 @@ QByteArray ResourceFile::Resource(quint32 id) const {
     const QString where = ResourceName(index);
     const auto at = static_cast<size_t>(index);
     const QByteArrayView data = bytes_.sliced(offsets_[at], offsets_[at + 1] - offsets_[at]);
-    const bool compressed =
-        unicode_ && (static_cast<quint8>(bytes_[bitArray_ + index / 8]) & (1 << (index % 8))) != 0;
+    const bool compressed = unicode_ && (static_cast<quint8>(bytes_[bitArray_ + index / 8]) & (1 << (index % 8))) != 0;
     if (!compressed) return data.toByteArray();
     if (largest_ == 0) Fail(where, QStringLiteral("compressed, but the header allows a resource no bytes"));
 
@@ -301,8 +302,7 @@ QByteArray ResourceFile::Resource(quint32 id) const {
             if (pos >= data.size()) Fail(where, QStringLiteral("a run length ends the resource"));
             length = ((length & 0x7F) << 8) | static_cast<quint8>(data[pos++]);
         }
-        if (length > data.size() - pos)
-            Fail(where, QStringLiteral("run of %1 bytes passes its end").arg(length));
+        if (length > data.size() - pos) Fail(where, QStringLiteral("run of %1 bytes passes its end").arg(length));
         if (length == 0) continue;
         const QByteArrayView run = data.sliced(pos, length);
         pos += length;
@@ -338,9 +338,11 @@ AppRegistration ParseRegistration(QByteArrayView bytes) {
     }
     const ResourceFile file(bytes);
     if (file.Uid(1) != kRegistrationUid2)
-        Fail(QStringLiteral("header"), QStringLiteral("UID2 0x%1 is not a registration's (0x%2)")
-                                           .arg(file.Uid(1), 8, 16, QLatin1Char('0'))
-                                           .arg(kRegistrationUid2, 8, 16, QLatin1Char('0')));
+        throw ResourceFormatError{QStringLiteral("header"),
+                                  QStringLiteral("UID2 0x%1 is not a registration's (0x%2)")
+                                      .arg(file.Uid(1), 8, 16, QLatin1Char('0'))
+                                      .arg(kRegistrationUid2, 8, 16, QLatin1Char('0')),
+                                  true};
     registration.uid = file.Uid(2);
     if (registration.uid == 0) Fail(QStringLiteral("header"), QStringLiteral("UID3, the application's, is 0"));
 

@@ -18,6 +18,9 @@ struct ResourceFormatError {
     /// "APP_REGISTRATION_INFO/app_file"; empty for the file as a whole.
     QString field;
     QString reason;
+    /// A resource file of another kind than a registration: the system
+    /// passes such files over.
+    bool notRegistration = false;
 
     /// "<field>: <reason>", or the reason alone.
     QString Text() const;
@@ -56,12 +59,12 @@ private:
 
 /// What a registration file says of its application.
 struct AppRegistration {
-    quint32 uid = 0;             ///< the third UID: the application's UID
-    QString executable;          ///< app_file: "photos" (run as \sys\bin\photos.exe), or a full path
-    quint32 attributes = 0;      ///< 0x4: a non-native application, whose app_file is a full path
-    QString localisableFile;     ///< "\resource\apps\photos", without drive or extension; may be empty
-    quint32 localisableId = 1;   ///< the resource of LOCALISABLE_APP_INFO in that file
-    bool nonNative = false;      ///< the file starts with the 16-byte header of a non-native registration
+    quint32 uid = 0;            ///< the third UID: the application's UID
+    QString executable;         ///< app_file: "photos" (run as \sys\bin\photos.exe), or a full path
+    quint32 attributes = 0;     ///< 0x4: a non-native application, whose app_file is a full path
+    QString localisableFile;    ///< "\resource\apps\photos", without drive or extension; may be empty
+    quint32 localisableId = 1;  ///< the resource of LOCALISABLE_APP_INFO in that file
+    bool nonNative = false;     ///< the file starts with the 16-byte header of a non-native registration
 
     /// "0x2000A14C": eight upper-case hex digits.
     QString UidText() const;

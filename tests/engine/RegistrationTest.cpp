@@ -60,7 +60,8 @@ TEST(RegistrationTest, EveryRealFileIsReadAsItsSourceSays) {
             ADD_FAILURE() << error.Text().toStdString();
             continue;
         }
-        EXPECT_EQ(registration.UidText(), QStringLiteral("0x") + Captured(holds.text, QStringLiteral("UID3 0x([0-9A-F]{8})")));
+        EXPECT_EQ(registration.UidText(),
+                  QStringLiteral("0x") + Captured(holds.text, QStringLiteral("UID3 0x([0-9A-F]{8})")));
         EXPECT_EQ(registration.executable, Captured(holds.text, QStringLiteral("app_file `([^`]*)`")));
         EXPECT_EQ(registration.nonNative, holds.text.contains(QStringLiteral("non-native")));
         if (holds.text.contains(QStringLiteral("no localisable file"))) {
@@ -90,9 +91,9 @@ TEST(RegistrationTest, EveryRealFileIsReadAsItsSourceSays) {
         static const QRegularExpression unread(QStringLiteral("(?:^|; )([^;:]+): LOCALISABLE_APP_INFO not read"));
         for (auto it = unread.globalMatch(holds.text); it.hasNext();) {
             const QString name = it.next().captured(1);
-            EXPECT_THROW(ParseLocalisableInfo(test::ReadBytes(kRegistrations + holds.folder + name),
-                                              registration.localisableId),
-                         ResourceFormatError)
+            EXPECT_THROW(
+                ParseLocalisableInfo(test::ReadBytes(kRegistrations + holds.folder + name), registration.localisableId),
+                ResourceFormatError)
                 << name.toStdString();
         }
     }
