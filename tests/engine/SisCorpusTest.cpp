@@ -15,6 +15,21 @@ namespace {
 
 const QString kCorpus = QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/sis-corpus/");
 
+// AddressSanitizer keeps freed memory aside (up to 256 MB) to catch late
+// uses, so the peak grows with everything the test frees, not with what it
+// holds at once: the bound then only has to stay below a followed length.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakGrowthKilobytes = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kPeakGrowthKilobytes = 512 * 1024;
+#else
+constexpr long kPeakGrowthKilobytes = 64 * 1024;
+#endif
+#else
+constexpr long kPeakGrowthKilobytes = 64 * 1024;
+#endif
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -87,9 +102,11 @@ TEST(SisCorpusTest, EveryRealPackageIsReadOrRefusedNamingTheField) {
     RecordProperty("slowest_file_milliseconds", static_cast<int>(slowest));
     RecordProperty("peak_growth_kilobytes", static_cast<int>(grownKilobytes));
     // The files hold 4.4 MB in all; a declared length followed into an
-    // allocation would take gigabytes, and a loop seconds.
+    // allocation would take gigabytes, and a loop seconds. The whole run
+    // takes about 0.2 s and 2 MB more at its peak (2.5 s under the
+    // sanitizers).
     EXPECT_LT(slowest, 2000);
-    EXPECT_LT(grownKilobytes, 64 * 1024);
+    EXPECT_LT(grownKilobytes, kPeakGrowthKilobytes);
 }
 
 }  // namespace
