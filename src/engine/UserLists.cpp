@@ -161,7 +161,8 @@ QString CreateListMessage(const HeldTexts& texts, CreateListProblem problem) {
 namespace {
 
 // Makes MyApp and MyApp/lang when missing, then writes the list and, with
-// `languagePack`, the language list, each whole or not at all.
+// `languagePack`, the language list, each whole or not at all; without it,
+// removes the language list of that name.
 void WriteUserList(FileSystem& fs, const ProgramFolder& program, const QString& name, bool languagePack,
                    CreatedList& created) {
     for (const QString& relative : {QStringLiteral("MyApp"), QStringLiteral("MyApp/lang")}) {
@@ -174,7 +175,15 @@ void WriteUserList(FileSystem& fs, const ProgramFolder& program, const QString& 
     if (languagePack) {
         SaveListFile(program.UserLanguageList(name), created.languageLines);
         created.languagePath = program.UserLanguageList(name);
+        return;
     }
+    // A language list left from an earlier list of this name would still
+    // apply to the new one and make Delete remove another application's
+    // resources: replacing a list replaces its pair.
+    const QString old = program.UserLanguageList(name);
+    std::error_code error;
+    if (!fs.RemoveFile(old, error) && !IsMissing(error))
+        throw Error(QStringLiteral("Cannot remove ") + FailureText(old, error));
 }
 
 }  // namespace

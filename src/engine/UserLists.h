@@ -104,8 +104,8 @@ struct CreatedList {
 /// "MyApp" and "MyApp/lang" in the program folder when missing and writes the
 /// user list file. With `languagePack` the language resource lines go,
 /// without duplicates, into the user language list file instead; without it
-/// they stay in the list with their suffixes and no language list file is
-/// written (an older one of the same name stays). Files of the same name are
+/// they stay in the list with their suffixes, no language list file is
+/// written and one of the same name is removed. Files of the same name are
 /// replaced; each is written whole or not at all.
 ///
 /// Progress is the scan's (see ScanFolderTree). When the folder cannot be

@@ -272,10 +272,19 @@ TEST_F(CreateUserListTest, WithoutTheLanguagePackTheSuffixesStayAndNoLanguageLis
     EXPECT_TRUE(QDir(tree.Path(QStringLiteral("prog/MyApp/lang"))).exists());  // made all the same
     EXPECT_FALSE(tree.Exists(QStringLiteral("prog/MyApp/lang/Bar.txt")));
 
-    // A language list from an earlier Create stays untouched.
+    // A language list from an earlier list of that name would still apply to
+    // the new one: replacing the list removes it.
     tree.WriteList(QStringLiteral("prog/MyApp/lang/Bar.txt"), {QStringLiteral("\\earlier")});
-    Create(QStringLiteral("Bar"), tree.Path(QStringLiteral("app")), false);
-    EXPECT_EQ(tree.Read(QStringLiteral("prog/MyApp/lang/Bar.txt")), QByteArray("\\earlier\r\n"));
+    EXPECT_TRUE(Create(QStringLiteral("Bar"), tree.Path(QStringLiteral("app")), false).end.error.isEmpty());
+    EXPECT_FALSE(tree.Exists(QStringLiteral("prog/MyApp/lang/Bar.txt")));
+
+    // One that cannot be removed is an error naming it; the list is written.
+    tree.Write(QStringLiteral("prog/MyApp/lang/Bar.txt/inside"));
+    const CreatedList stuck = Create(QStringLiteral("Bar"), tree.Path(QStringLiteral("app")), false);
+    EXPECT_TRUE(stuck.end.error.contains(tree.Path(QStringLiteral("prog/MyApp/lang/Bar.txt")) +
+                                         QStringLiteral(": Is a directory")))
+        << stuck.end.error.toStdString();
+    EXPECT_EQ(stuck.listPath, tree.Path(QStringLiteral("prog/MyApp/Bar.txt")));
 }
 
 TEST_F(CreateUserListTest, RefusalsAndScanFailuresLeaveTheProgramFolderAlone) {

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void sizeHintsFollowTheLanguage();
     void hintsTellListsWithUnverifiedLines();
     void createAddsAUserListThatAddTakes();
+    void createWithoutLanguagePackReplacesTheLanguageListToo();
     void createRefusesMissingOrBadNames_data();
     void createRefusesMissingOrBadNames();
     void unreadableListFileEndsTheCommandWithTheCursorRestored();
@@ -586,6 +587,40 @@ void CommandsTest::createAddsAUserListThatAddTakes() {
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].startsWith(HeldTexts().newListIsReady), qPrintable(shown[0]));
     QVERIFY2(shown[0].endsWith(odd), qPrintable(shown[0]));
+}
+
+void CommandsTest::createWithoutLanguagePackReplacesTheLanguageListToo() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("contacts/sys/bin/phonebook.exe"));
+    fixture.tree.Write(QStringLiteral("contacts/resource/apps/phonebook.r01"));
+    fixture.tree.Write(QStringLiteral("mine/sys/bin/mine.exe"));
+    fixture.tree.Write(QStringLiteral("firmware/resource/apps/phonebook.r01"));
+    fixture.tree.Write(QStringLiteral("firmware/sys/bin/mine.exe"));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    vestrane::CreateListDialog& create = *windows.createListDialog;
+    create.nameEdit->setText(QStringLiteral("Mine"));
+    create.folderEdit->setText(fixture.tree.Path(QStringLiteral("contacts")));
+    create.languagePackCheckBox->setChecked(true);
+    create.createButton->click();
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/MyApp/lang/Mine.txt")));
+
+    // Made again from another folder without the language pack: the old
+    // language list would still name phonebook.r01 for Delete.
+    create.folderEdit->setText(fixture.tree.Path(QStringLiteral("mine")));
+    create.languagePackCheckBox->setChecked(false);
+    Messages::ClearShown();
+    create.createButton->click();
+    QCOMPARE(Shown(), QStringList{HeldTexts().newListIsReady});
+    QVERIFY(fixture.tree.IsFile(QStringLiteral("program/MyApp/Mine.txt")));
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("program/MyApp/lang/Mine.txt")));
+
+    windows.userListsWindow->listsWidget->item(0)->setCheckState(Qt::Checked);
+    windows.mainWindow->setAllApplicationsTicked(false);
+    windows.mainWindow->addButton->click();
+    QStringList listed;
+    for (const ListEntry& entry : windows.deletionListWindow->entries()) listed.append(entry.Text());
+    QCOMPARE(listed, QStringList{fixture.Firmware() + QStringLiteral("\\sys\\bin\\mine.exe")});
 }
 
 void CommandsTest::createRefusesMissingOrBadNames_data() {
