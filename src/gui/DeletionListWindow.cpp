@@ -59,7 +59,7 @@ void DeletionListWindow::showEvent(QShowEvent* event) {
 void DeletionListWindow::placeUnderMainWindow() {
     const QRect main = parentWidget()->frameGeometry();
     resize(parentWidget()->width(), height());
-    move(main.left(), main.top() + main.height());
+    Look::MoveOntoScreen(*this, {main.left(), main.top() + main.height()});
 }
 
 }  // namespace vestrane

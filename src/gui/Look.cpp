@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -54,6 +55,21 @@ QLabel* Heading(const QString& name, QWidget* parent) {
     SetDesignFont(label, 11, true);
     SetTextColour(label, kNavy);
     return label;
+}
+
+void MoveOntoScreen(QWidget& window, QPoint topLeft) {
+    const QWidget* owner = window.parentWidget() != nullptr ? window.parentWidget()->window() : &window;
+    const QScreen* screen = owner->screen();
+    if (screen == nullptr) {
+        window.move(topLeft);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size();
+    // The left and top edges win when the window is larger than the screen.
+    const int x = std::max(available.left(), std::min(topLeft.x(), available.left() + available.width() - frame.width()));
+    const int y = std::max(available.top(), std::min(topLeft.y(), available.top() + available.height() - frame.height()));
+    window.move(x, y);
 }
 
 }  // namespace vestrane::Look

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 
 class QFrame;
@@ -34,5 +35,10 @@ QFrame* Separator(const QString& name, QWidget* parent);
 
 /// A bold heading label of the design (navy unless told otherwise).
 QLabel* Heading(const QString& name, QWidget* parent);
+
+/// Moves the top-level `window` so that its frame starts at `topLeft`, or as
+/// near to it as keeps the whole frame on the screen of the window it
+/// belongs to (its parent's, else its own).
+void MoveOntoScreen(QWidget& window, QPoint topLeft);
 
 }  // namespace vestrane::Look

@@ -114,7 +114,7 @@ void UserListsWindow::showEvent(QShowEvent* event) {
 
 void UserListsWindow::placeBesideMainWindow() {
     const QRect main = parentWidget()->frameGeometry();
-    move(main.left() + main.width(), main.top());
+    Look::MoveOntoScreen(*this, {main.left() + main.width(), main.top()});
 }
 
 }  // namespace vestrane

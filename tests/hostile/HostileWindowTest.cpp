@@ -66,6 +66,7 @@ private Q_SLOTS:
     void aFolderNameWithALineBreakIsRefusedAndNeverStored();
     void deleteBackupAndReturnRefuseAFolderHoldingTheProgramOrTheHome();
     void storedSizesFitTheScreenAndTheCloseWritesTheRealOnes();
+    void toolWindowsOpenWhollyOnTheScreen();
     void settingsAndLanguageFilesThatAreNoFilesAreReportedNotRead();
     void messageBoxesAndLabelsShowMarkupAsWritten();
     void qtTakesItsOptionsOnlyBeforeTheDoubleDash();
@@ -177,6 +178,32 @@ void HostileWindowTest::storedSizesFitTheScreenAndTheCloseWritesTheRealOnes() {
     QCOMPARE(stored.ReadInteger(QStringLiteral("MyApp"), QStringLiteral("Width"), -1), userListsWidth);
     QCOMPARE(stored.ReadInteger(QStringLiteral("ListDel"), QStringLiteral("Height"), -1), deletionListHeight);
     QVERIFY(stored.ReadInteger(QStringLiteral("Panel2"), QStringLiteral("Width"), -1) <= screen.width());
+}
+
+// My applications opens to the right of the main window and the deletion
+// list under it: a wide or tall main window would put them partly off the
+// screen, with their buttons out of reach.
+void HostileWindowTest::toolWindowsOpenWhollyOnTheScreen() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/config.ini"),
+                       "[KVL-config]\r\nWidth=1800\r\n[ListDel]\r\nHeight=700\r\n");
+    Windows& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    const QRect screen = main.screen()->availableGeometry();
+    main.userListsButton->click();
+    main.showListButton->click();
+    for (const QWidget* window : {static_cast<QWidget*>(windows.userListsWindow.get()),
+                                  static_cast<QWidget*>(windows.deletionListWindow.get())}) {
+        QVERIFY(window->isVisible());
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                        .arg(window->objectName())
+                                                        .arg(frame.x())
+                                                        .arg(frame.y())
+                                                        .arg(frame.width())
+                                                        .arg(frame.height())));
+    }
 }
 
 // A config.ini or language file that is a link to /dev/zero or a named
