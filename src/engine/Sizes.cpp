@@ -81,8 +81,8 @@ ApplicationSizes MeasureApplications(const ProgramFolder& program, FirmwareLooku
     return result;
 }
 
-QString SizeHint(const HeldTexts& texts, const Estimate& size) {
-    return FormatMegabytes(size.bytes, texts.decimalPoint) + QStringLiteral(" MB, ") + QString::number(size.files) +
+QString SizeHint(const HeldTexts& texts, const Estimate& size, const QString& decimalPoint) {
+    return FormatMegabytes(size.bytes, decimalPoint) + QStringLiteral(" MB, ") + QString::number(size.files) +
            u' ' + texts.files;
 }
 

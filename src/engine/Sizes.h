@@ -45,7 +45,7 @@ ApplicationSizes MeasureApplications(const ProgramFolder& program, FirmwareLooku
                                      const Selection& selection, const Work& work = {});
 
 /// "12.350 MB, 57 files": an application's size in its box's hint, with
-/// the held "files" word and decimal point.
-QString SizeHint(const HeldTexts& texts, const Estimate& size);
+/// the held "files" word and the decimal point Calculate shows.
+QString SizeHint(const HeldTexts& texts, const Estimate& size, const QString& decimalPoint);
 
 }  // namespace vestrane

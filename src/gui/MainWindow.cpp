@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -490,7 +491,7 @@ void MainWindow::writeHints() {
         if (m_shownSizes) {
             for (const ApplicationSize& application : m_shownSizes->applications)
                 if (!application.userList && entry.base == application.name)
-                    lines.append(SizeHint(m_session.texts, application.size));
+                    lines.append(SizeHint(m_session.texts, application.size, QLocale().decimalPoint()));
         }
         box->setToolTip(PlainToolTip(lines.join(u'\n')));
     }

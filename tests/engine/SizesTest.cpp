@@ -120,10 +120,9 @@ TEST(SizeHintTest, ReadsLikeCalculate) {
     Estimate size;
     size.bytes = 12945408;
     size.files = 57;
-    EXPECT_EQ(SizeHint(texts, size), QStringLiteral("12.350 MB, 57 files"));
+    EXPECT_EQ(SizeHint(texts, size, QStringLiteral(".")), QStringLiteral("12.350 MB, 57 files"));
     texts.files = QStringLiteral("Dateien");
-    texts.decimalPoint = QStringLiteral(",");
-    EXPECT_EQ(SizeHint(texts, {}), QStringLiteral("0,000 MB, 0 Dateien"));
+    EXPECT_EQ(SizeHint(texts, {}, QStringLiteral(",")), QStringLiteral("0,000 MB, 0 Dateien"));
 }
 
 }  // namespace

@@ -490,11 +490,18 @@ void CommandsTest::sizeHintsFollowTheLanguage() {
     const QString english = calculator->toolTip();
     QVERIFY2(english.endsWith(QStringLiteral(" files")) && english.contains(u'.'), qPrintable(english));
 
-    // Word and decimal point both come from the language file, both ways.
+    // The word comes from the language file, both ways; the number is
+    // written as Calculate writes it, whatever the language.
     main.languageComboBox->setCurrentIndex(1);
     QString russian = english;
-    russian.replace(u'.', u',').replace(QStringLiteral(" files"), QStringLiteral(" файлов"));
+    russian.replace(QStringLiteral(" files"), QStringLiteral(" файлов"));
     QCOMPARE(calculator->toolTip(), russian);
+    main.setAllApplicationsTicked(false);
+    calculator->setChecked(true);
+    main.calculateButton->click();
+    const QString megabytes = QRegularExpression(QStringLiteral("(\\S+ MB), ")).match(russian).captured(1);
+    QVERIFY2(main.freedLabel->text().endsWith(u' ' + megabytes),
+             qPrintable(main.freedLabel->text() + QStringLiteral(" | ") + russian));
     main.languageComboBox->setCurrentIndex(0);
     QCOMPARE(calculator->toolTip(), english);
 }
