@@ -27,9 +27,10 @@ bool IsStubName(const QString& name) {
            name.endsWith(QStringLiteral(".sisx"), Qt::CaseInsensitive);
 }
 
-// The whole stub, or a reason it cannot be had. The size is checked before
+// The whole stub, or what is wrong with it. The size is checked before
 // anything is read, and again while reading, for a file that grows.
-bool ReadStub(FileSystem& fs, const ResolvedPath& stub, QByteArray& bytes, QString& reason) {
+bool ReadStub(FileSystem& fs, const ResolvedPath& stub, QByteArray& bytes, PackageProblem& problem) {
+    QString& reason = problem.reason;
     std::error_code error;
     const EntryInfo info = fs.Stat(stub.path, error);
     if (error) {
@@ -38,6 +39,7 @@ bool ReadStub(FileSystem& fs, const ResolvedPath& stub, QByteArray& bytes, QStri
     }
     if (info.type == EntryType::File && info.size > kMaxSisBytes) {
         reason = QStringLiteral("%1 bytes, more than a package stub may take (%2)").arg(info.size).arg(kMaxSisBytes);
+        problem.kind = PackageProblem::Kind::NotAPackage;
         return false;
     }
     bool tooLarge = false;
@@ -57,6 +59,7 @@ bool ReadStub(FileSystem& fs, const ResolvedPath& stub, QByteArray& bytes, QStri
     }
     if (tooLarge) {
         reason = QStringLiteral("more than the %1 bytes a package stub may take").arg(kMaxSisBytes);
+        problem.kind = PackageProblem::Kind::NotAPackage;
         return false;
     }
     return true;
@@ -209,8 +212,10 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
             const QString line = folderLine + u'\\' + name;
             const auto stub = lookup.Resolve(firmware, line);
             if (!stub) {
-                result.problems.push_back(
-                    {folder->path + u'/' + name, QStringLiteral("a link that leads out of the firmware folder")});
+                PackageProblem problem{folder->path + u'/' + name,
+                                       QStringLiteral("a link that leads out of the firmware folder")};
+                problem.kind = PackageProblem::Kind::LeadsOut;
+                result.problems.push_back(std::move(problem));
                 continue;
             }
             if (stub->Failed()) {
@@ -219,9 +224,9 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
             }
             if (stub->type != EntryType::File) continue;  // a link to a folder, say: no stub
             QByteArray bytes;
-            QString reason;
-            if (!ReadStub(lookup.Fs(), *stub, bytes, reason)) {
-                result.problems.push_back({stub->path, reason});
+            PackageProblem unread{stub->path, {}};
+            if (!ReadStub(lookup.Fs(), *stub, bytes, unread)) {
+                result.problems.push_back(std::move(unread));
                 continue;
             }
             FirmwarePackage package;
@@ -229,7 +234,13 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
             try {
                 package.package = ParseSisPackage(bytes);
             } catch (const SisFormatError& format) {
-                result.problems.push_back({stub->path, format.Text(), format.oldFormat});
+                PackageProblem problem{stub->path, format.Text(), format.oldFormat};
+                // A fault in the file as a whole means it is no stub at all.
+                problem.kind = format.oldFormat        ? PackageProblem::Kind::OldFormat
+                               : format.field.isEmpty() ? PackageProblem::Kind::NotAPackage
+                                                        : PackageProblem::Kind::Damaged;
+                problem.field = format.field;
+                result.problems.push_back(std::move(problem));
                 continue;
             }
             // A pattern counts as one file listed; present are the files it

@@ -28,9 +28,21 @@ struct FirmwarePackage {
 
 /// A stub that was not read, and why.
 struct PackageProblem {
+    /// What kind of fault, for the window to say in its language's words.
+    enum class Kind {
+        Unreadable,   ///< the system's reason is in `reason`
+        LeadsOut,     ///< a link that leads out of the firmware folder
+        NotAPackage,  ///< not a package stub at all (or too large for one)
+        Damaged,      ///< a stub, damaged at `field`
+        OldFormat,    ///< a package from before Symbian 9
+    };
+
     QString stub;  ///< native path
     QString reason;
     bool oldFormat = false;  ///< a package from before Symbian 9: recognised and skipped, no failure
+    Kind kind = Kind::Unreadable;
+    /// For Damaged: where, "SISController/SISInfo/Names[0]".
+    QString field;
 
     /// "<stub>: <reason>".
     QString Text() const { return stub + QStringLiteral(": ") + reason; }

@@ -33,7 +33,8 @@ PackageTexts PackageTexts::read(const Texts& texts) {
             texts.text(key::packageUid),      texts.text(key::packageFiles),    texts.text(key::packagePresent),
             texts.text(key::packageSize),     texts.text(key::packageListName), texts.text(key::packageSave),
             texts.text(key::packageClose),    texts.text(key::packagesReading), texts.text(key::packagesNone),
-            texts.text(key::packagesNotRead), texts.text(key::packagesSaved)};
+            texts.text(key::packagesNotRead), texts.text(key::packagesSaved),  texts.text(key::stubNotAPackage),
+            texts.text(key::stubDamagedAt),   texts.text(key::stubOldFormat),   texts.text(key::stubLeadsOut)};
 }
 
 PackageTexts PackageTexts::read(const IniFile& file) { return read(Texts(file)); }
@@ -163,7 +164,7 @@ bool PackagesDialog::load() {
     QString status = read.packages.empty() ? m_texts.none : QDir::toNativeSeparators(read.folder);
     QStringList problems;
     for (const PackageProblem& problem : read.problems)
-        problems.append(QDir::toNativeSeparators(problem.stub) + QStringLiteral(": ") + problem.reason);
+        problems.append(QDir::toNativeSeparators(problem.stub) + QStringLiteral(": ") + reasonText(problem));
     problems.append(read.unreadable);
     if (!problems.isEmpty()) status += u'\n' + m_texts.notRead + u'\n' + problems.join(u'\n');
     m_folderLabel->setText(status);
@@ -171,6 +172,17 @@ bool PackagesDialog::load() {
     if (m_model->rowCount() > 0) packagesView->selectRow(0);
     packagesView->setFocus();
     return true;
+}
+
+QString PackagesDialog::reasonText(const PackageProblem& problem) const {
+    switch (problem.kind) {
+        case PackageProblem::Kind::Unreadable: return problem.reason;
+        case PackageProblem::Kind::LeadsOut: return m_texts.leadsOut;
+        case PackageProblem::Kind::NotAPackage: return m_texts.notAPackage;
+        case PackageProblem::Kind::Damaged: return QString(m_texts.damagedAt).replace(QStringLiteral("%1"), problem.field);
+        case PackageProblem::Kind::OldFormat: return m_texts.oldFormat;
+    }
+    return problem.reason;
 }
 
 void PackagesDialog::selectionChanged() {

@@ -40,6 +40,10 @@ struct PackageTexts {
     QString none;
     QString notRead;
     QString saved;
+    QString notAPackage;
+    QString damagedAt;  ///< %1: the field
+    QString oldFormat;
+    QString leadsOut;
 
     static PackageTexts read(const Texts& texts);
     static PackageTexts read(const IniFile& file);
@@ -92,6 +96,8 @@ Q_SIGNALS:
     void listsSaved(const QStringList& names);
 
 private:
+    /// Why a stub was not read, in the language file's words.
+    QString reasonText(const PackageProblem& problem) const;
     void selectionChanged();
     void saveChosen();
     void applyTexts();

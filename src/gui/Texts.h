@@ -85,6 +85,12 @@ inline constexpr TextKey packagesNone{u"Packages", u"None",
                                       u"The firmware holds no package stubs in \\system\\install."};
 inline constexpr TextKey packagesNotRead{u"Packages", u"Not read", u"Stubs that could not be read:"};
 inline constexpr TextKey packagesSaved{u"Packages", u"Saved", u"Saved as user lists:"};
+/// Why a stub was not read, after its path; %1 is where it is damaged.
+inline constexpr TextKey stubNotAPackage{u"Packages", u"Not a package", u"not a package stub"};
+inline constexpr TextKey stubDamagedAt{u"Packages", u"Damaged at", u"damaged at %1"};
+inline constexpr TextKey stubOldFormat{u"Packages", u"Old format",
+                                       u"a package of the format before Symbian 9, not read"};
+inline constexpr TextKey stubLeadsOut{u"Packages", u"Leads out", u"a link that leads out of the firmware folder"};
 // The progress window's titles and steps.
 inline constexpr TextKey detecting{u"Progress", u"Detect", u"Looking for the applications of the firmware"};
 inline constexpr TextKey adding{u"Progress", u"Add", u"Add"};

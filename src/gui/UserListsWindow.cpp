@@ -92,6 +92,8 @@ QStringList UserListsWindow::tickedLists() const {
 
 void UserListsWindow::retranslateUi() {
     setWindowTitle(Tr(key::myApplications));
+    // The list is announced by the window's caption.
+    listsWidget->setAccessibleName(windowTitle());
     fromPackageButton->setText(Tr(key::fromPackage));
 }
 

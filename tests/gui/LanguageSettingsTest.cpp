@@ -211,6 +211,7 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     QCOMPARE(windows.createListDialog->languagePackCheckBox->text(), QStringLiteral("Создавать языковый пакет"));
     QCOMPARE(windows.deletionListWindow->windowTitle(), QStringLiteral("Список файлов для удаления"));
     QCOMPARE(windows.deletionListWindow->listView->accessibleName(), windows.deletionListWindow->windowTitle());
+    QCOMPARE(windows.userListsWindow->listsWidget->accessibleName(), windows.userListsWindow->windowTitle());
     QCOMPARE(windows.session->texts.willBeFreed, QStringLiteral("Освободится:"));
     QCOMPARE(windows.session->texts.noNameForTheList, QStringLiteral("Не указано название списка!"));
     // What is only heard, and the progress window's titles, follow too.
@@ -231,6 +232,7 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     QCOMPARE(main.applicationBox(6)->text(), QStringLiteral("Drawing"));
     QCOMPARE(main.removedLabel->text(), QStringLiteral("Will be removed"));
     QCOMPARE(main.listStateLabel->text(), QStringLiteral("ready"));
+    QCOMPARE(windows.userListsWindow->listsWidget->accessibleName(), QStringLiteral("My App"));
     QVERIFY(GuiFixture::Errors().isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/ListFile.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void onePackageIsSavedUnderTheNameTyped();
     void severalPackagesAreSavedUnderTheirOwnNames();
     void aBadNameIsRefusedAndNothingIsWritten();
+    void stubReasonsAreSaidInTheChosenLanguage();
 };
 
 namespace {
@@ -131,6 +133,28 @@ void PackagesDialogTest::aBadNameIsRefusedAndNothingIsWritten() {
     QCOMPARE(fixture.Errors().size(), 1);
     QVERIFY(fixture.Errors().first().startsWith(QStringLiteral("a/b: ")));
     QCOMPARE(windows.userListsWindow->listsWidget->count(), 0);
+}
+
+void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
+    GuiFixture fixture;
+    for (const char* language : {"English", "Russian"}) {
+        const QString name = QString::fromLatin1(language) + QStringLiteral(".lng");
+        fixture.tree.Write(QStringLiteral("program/lang/") + name,
+                           vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/") + name));
+    }
+    // A real stub cut short: damaged inside its controller.
+    fixture.tree.Write(QStringLiteral("firmware/system/install/cut_stub.sis"),
+                       vestrane::test::ReadBytes(fixture.Firmware() + QStringLiteral("/system/install/contacts_stub.sis"))
+                           .left(40));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    windows.mainWindow->languageComboBox->setCurrentIndex(1);
+    const auto dialog = OpenDialog(fixture);
+    QVERIFY(dialog != nullptr);
+    const QString said = dialog->findChild<QLabel*>()->text();
+    QVERIFY2(said.contains(QStringLiteral("FileBrowser_stub.sis: не заглушка пакета\n")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("cut_stub.sis: повреждена в поле SISController")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("not a package")), qPrintable(said));
 }
 
 QTEST_MAIN(PackagesDialogTest)
