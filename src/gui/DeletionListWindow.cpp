@@ -6,6 +6,7 @@
 #include "gui/Texts.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListView>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -40,6 +41,14 @@ void DeletionListWindow::retranslateUi() {
     setWindowTitle(Tr(key::listOfFilesToDelete));
     // The list is announced by the window's caption.
     listView->setAccessibleName(windowTitle());
+}
+
+void DeletionListWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DeletionListWindow::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Messages.h"
 
+#include "gui/FocusReturn.h"
 #include "gui/Look.h"
 
 #include <QMessageBox>
@@ -33,6 +34,7 @@ Messages::Answer Messages::Show(QWidget* parent, Kind kind, const QString& text)
     }
     if (state.unattended) return Answer::Ok;
 
+    const FocusReturn focus(parent);
     QMessageBox box(parent);
     box.setWindowTitle(Look::Caption());
     // Names of files and archive entries, and a language file's texts, are

@@ -2,6 +2,7 @@
 #include "gui/UserListsWindow.h"
 
 #include "engine/UserLists.h"
+#include "gui/FocusReturn.h"
 #include "gui/Guard.h"
 #include "gui/Look.h"
 #include "gui/PackagesDialog.h"
@@ -10,6 +11,7 @@
 #include "platform/FileSystem.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,6 +99,14 @@ void UserListsWindow::retranslateUi() {
     fromPackageButton->setText(Tr(key::fromPackage));
 }
 
+void UserListsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void UserListsWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) retranslateUi();
@@ -106,6 +116,7 @@ void UserListsWindow::fromPackage() {
     PackagesDialog dialog(m_session.program(), m_session.firmwareFolder(), PackageTexts::read(Texts::Current()),
                           m_session.texts, this);
     connect(&dialog, &PackagesDialog::listsSaved, this, [this] { loadUserLists(); });
+    const FocusReturn focus(this);
     if (dialog.load()) dialog.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
 #include "gui/FirmwareFolderDialog.h"
+#include "gui/FocusReturn.h"
 #include "gui/Guard.h"
 #include "gui/MainWindow.h"
 #include "gui/Session.h"
@@ -62,8 +63,14 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
     MainWindow* main = mainWindow.get();
     QObject::connect(main, &MainWindow::userListsRequested, main, [this] { ShowTool(userListsWindow.get()); });
     QObject::connect(main, &MainWindow::deletionListRequested, main, [this] { ShowTool(deletionListWindow.get()); });
-    QObject::connect(main, &MainWindow::createListRequested, main, [this] { createListDialog->exec(); });
-    QObject::connect(main, &MainWindow::donationRequested, main, [this] { donationWindow->exec(); });
+    QObject::connect(main, &MainWindow::createListRequested, main, [this] {
+        const FocusReturn focus(mainWindow.get());
+        createListDialog->exec();
+    });
+    QObject::connect(main, &MainWindow::donationRequested, main, [this] {
+        const FocusReturn focus(mainWindow.get());
+        donationWindow->exec();
+    });
     // Every change of the language box's text, picked or typed.
     QObject::connect(main->languageComboBox, &QComboBox::currentTextChanged, main, [this] {
         ApplyLanguage(*this);

@@ -11,6 +11,7 @@
 #include "gui/Messages.h"
 #include "gui/UserListsWindow.h"
 #include "gui/Windows.h"
+#include "support/WideScreen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void centringKeepsTheWindowOnItsScreen();
     void mainWindowOpensCentredOnItsScreen();
     void toolWindowsArePlacedAgainstTheMainWindow();
+    void escapeClosesToolWindowsAndFocusComesBackFromABox();
     void viewerShowsAVeryLongListThroughAModel();
     void myApplicationsKeepsTicksWhenListsAreAdded();
     void myApplicationsColumnsAreAsWideAsTheList();
@@ -283,6 +286,32 @@ void WindowsTest::toolWindowsArePlacedAgainstTheMainWindow() {
     QCOMPARE(windows.userListsWindow->frameGeometry().topLeft(), QPoint(150 + frame.width(), 60));
 }
 
+void WindowsTest::escapeClosesToolWindowsAndFocusComesBackFromABox() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    // Escape where the focus is, in each tool window.
+    main.userListsButton->click();
+    QTest::keyClick(windows.userListsWindow->listsWidget, Qt::Key_Escape);
+    QVERIFY(!windows.userListsWindow->isVisible());
+    main.showListButton->click();
+    QTest::keyClick(windows.deletionListWindow->listView, Qt::Key_Escape);
+    QVERIFY(!windows.deletionListWindow->isVisible());
+
+    // A box closed leaves the focus where it was before the box came.
+    main.activateWindow();
+    main.calculateButton->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(main.calculateButton));
+    Messages::SetUnattended(false);
+    QTimer::singleShot(0, &main, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    Messages::Error(&main, QStringLiteral("Closed at once"));
+    Messages::SetUnattended(true);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(main.calculateButton));
+}
+
 void WindowsTest::viewerShowsAVeryLongListThroughAModel() {
     GuiFixture fixture;
     auto& windows = fixture.Create();
@@ -473,5 +502,13 @@ void WindowsTest::everyControlIsNamedAndAnnounced() {
     QVERIFY(windows.mainWindow->applicationBox(10) == nullptr);
 }
 
-QTEST_MAIN(WindowsTest)
+// My applications and the deletion list open beside and under the main
+// window; the offscreen default screen (800 pixels wide) has no room there.
+int main(int argc, char* argv[]) {
+    QTemporaryDir folder;
+    if (!vestrane::test::UseWideOffscreenScreen(folder)) return 1;
+    QApplication application(argc, argv);
+    WindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WindowsTest.moc"
