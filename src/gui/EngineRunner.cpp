@@ -18,6 +18,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace vestrane {
 namespace {
@@ -138,6 +139,18 @@ void EngineRunner::StopBackground() {
     background_.clear();
 }
 
+void EngineRunner::Queue(std::function<void()> then) {
+    QObject* context = owner_ != nullptr ? static_cast<QObject*>(owner_) : QCoreApplication::instance();
+    QTimer::singleShot(0, context, std::move(then));
+}
+
+void EngineRunner::AfterRun(std::function<void()> then) {
+    if (running_)
+        afterRun_.push_back(std::move(then));
+    else
+        Queue(std::move(then));
+}
+
 void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job) {
     if (running_) throw Error(Tr(key::anotherCommand));
     RunningFlag running(running_);
@@ -188,6 +201,7 @@ void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::funct
     while (!finished) loop.exec(dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     dialog.hide();
+    for (std::function<void()>& then : std::exchange(afterRun_, {})) Queue(std::move(then));
 
     lastCancelled_ = cancel.load();
     if (failure) std::rethrow_exception(failure);

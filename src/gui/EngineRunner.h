@@ -96,6 +96,11 @@ public:
     /// receiver about to go.
     void StopBackground();
 
+    /// Runs `then` on the GUI thread once the command running now has ended
+    /// (queued, after the command's own handling), or soon when none runs:
+    /// a request that comes while a command runs is answered after it.
+    void AfterRun(std::function<void()> then);
+
     /// Whether the last run was asked to stop.
     bool LastCancelled() const { return lastCancelled_; }
     bool Running() const { return running_; }
@@ -104,6 +109,8 @@ public:
     static void SetShowDelay(int milliseconds);
 
 private:
+    /// Runs `then` from the event loop of the GUI thread.
+    void Queue(std::function<void()> then);
     void RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job);
     /// `job` returns what is to run on the GUI thread.
     void RunInBackground(QObject* receiver, std::function<std::function<void()>(const Work&)> job);
@@ -113,6 +120,7 @@ private:
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     std::vector<BackgroundRun> background_;
+    std::vector<std::function<void()>> afterRun_;
 
     QWidget* owner_;  // the window that owns the runner, so it outlives it
     bool running_ = false;

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -520,7 +521,17 @@ void MainWindow::showDonation() { Q_EMIT donationRequested(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_session.runner().Running()) {
+        // Answered once the command ends: it may not be broken off, and a
+        // request left unanswered would leave the window open for nothing.
         event->ignore();
+        if (!m_closeAsked) {
+            m_closeAsked = true;
+            m_session.runner().AfterRun([window = QPointer<MainWindow>(this)] {
+                if (window == nullptr) return;
+                window->m_closeAsked = false;
+                window->close();
+            });
+        }
         return;
     }
     closeProgram();

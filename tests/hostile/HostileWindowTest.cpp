@@ -10,6 +10,7 @@
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
+#include "gui/EngineRunner.h"
 #include "gui/FirmwareFolderDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
@@ -37,8 +38,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 using vestrane::IniFile;
 using vestrane::ListEntry;
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void deleteBackupAndReturnRefuseAFolderHoldingTheProgramOrTheHome();
     void storedSizesFitTheScreenAndTheCloseWritesTheRealOnes();
     void toolWindowsOpenWhollyOnTheScreen();
+    void aCloseDuringAnyWorkIsAnsweredWhenTheWorkEnds();
     void settingsAndLanguageFilesThatAreNoFilesAreReportedNotRead();
     void messageBoxesAndLabelsShowMarkupAsWritten();
     void qtTakesItsOptionsOnlyBeforeTheDoubleDash();
@@ -204,6 +209,30 @@ void HostileWindowTest::toolWindowsOpenWhollyOnTheScreen() {
                                                         .arg(frame.width())
                                                         .arg(frame.height())));
     }
+}
+
+// A close request while work runs (detection and the size hints at start,
+// any command later) was dropped: the window stayed open and said nothing.
+// With a folder where config.ini should be, the close must come, late, with
+// the box that says the settings could not be written.
+void HostileWindowTest::aCloseDuringAnyWorkIsAnsweredWhenTheWorkEnds() {
+    GuiFixture fixture;
+    fixture.tree.MakeDir(QStringLiteral("program/config.ini"));
+    Windows& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    Messages::ClearShown();
+    std::atomic<bool> asked{false};
+    QTimer::singleShot(0, &main, [&] {
+        main.close();
+        asked = true;
+    });
+    windows.session->runner().Run(QStringLiteral("Working"), vestrane::EngineRunner::Stop::NotAllowed,
+                                  [&asked](const vestrane::Work&) {
+                                      while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  });
+    QTRY_VERIFY(!main.isVisible());
+    QVERIFY2(AnyErrorHolds(QStringLiteral("Unable to write")), qPrintable(GuiFixture::Errors().join(u'|')));
 }
 
 // A config.ini or language file that is a link to /dev/zero or a named
