@@ -16,6 +16,18 @@ int main(int argc, char* argv[]) {
         std::printf("vestrane %s\n%s", VESTRANE_VERSION, vestrane::kLicenseNotice);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        // The folder being the second argument surprises: say it first.
+        std::printf(
+            "Usage: vestrane [QT-OPTIONS] [UNUSED FIRMWARE] [-- ...]\n"
+            "       vestrane --version | --help\n"
+            "Opens the window on the firmware folder FIRMWARE, the second argument.\n"
+            "The first argument is required and ignored: \"vestrane FIRMWARE\" alone,\n"
+            "like \"vestrane\", asks for the folder in an empty box. Qt takes its own\n"
+            "options (-reverse, -style ...) only before \"--\", so\n"
+            "\"vestrane unused -- -reverse\" opens the folder named \"-reverse\".\n");
+        return 0;
+    }
     // Qt takes its own options (-reverse, -style...) only before "--".
     const vestrane::CommandLine line = vestrane::SplitAtDashes(argc, argv);
     int qtArgc = line.qtArgc;
