@@ -111,7 +111,9 @@ void CreateListDialog::createList() {
                 return CreateUserList(fs, program, name, folder, languagePack, work);
             });
         if (created.problem != CreateListProblem::None) {
-            Messages::Error(this, CreateListMessage(m_session.texts, created.problem));
+            QString refusal = CreateListMessage(m_session.texts, created.problem);
+            if (created.problem == CreateListProblem::BadName) refusal += u'\n' + Tr(key::notInAName);
+            Messages::Error(this, refusal);
             return;
         }
         if (!created.end.error.isEmpty()) throw Error(created.end.error);

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace vestrane {
@@ -34,7 +35,8 @@ PackageTexts PackageTexts::read(const Texts& texts) {
             texts.text(key::packageSize),     texts.text(key::packageListName), texts.text(key::packageSave),
             texts.text(key::packageClose),    texts.text(key::packagesReading), texts.text(key::packagesNone),
             texts.text(key::packagesNotRead), texts.text(key::packagesSaved),  texts.text(key::stubNotAPackage),
-            texts.text(key::stubDamagedAt),   texts.text(key::stubOldFormat),   texts.text(key::stubLeadsOut)};
+            texts.text(key::stubDamagedAt),   texts.text(key::stubOldFormat),   texts.text(key::stubLeadsOut),
+            texts.text(key::notInAName)};
 }
 
 PackageTexts PackageTexts::read(const IniFile& file) { return read(Texts(file)); }
@@ -188,9 +190,14 @@ QString PackagesDialog::reasonText(const PackageProblem& problem) const {
 void PackagesDialog::selectionChanged() {
     const QModelIndexList rows = packagesView->selectionModel()->selectedRows();
     saveButton->setEnabled(!rows.isEmpty());
-    // One package takes the name typed; several take their own names.
+    // One package takes the name typed; several take their own names, shown
+    // in the field they cannot be typed into.
     listNameEdit->setEnabled(rows.size() == 1);
-    listNameEdit->setText(rows.size() == 1 ? m_model->package(rows.first().row()).package.EnglishName() : QString());
+    QModelIndexList sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList names;
+    for (const QModelIndex& row : sorted) names.append(m_model->package(row.row()).package.EnglishName());
+    listNameEdit->setText(names.join(QStringLiteral(", ")));
 }
 
 void PackagesDialog::saveChosen() {
@@ -205,7 +212,12 @@ void PackagesDialog::saveChosen() {
         const QString name = rows.size() == 1 ? listNameEdit->text() : package.package.EnglishName();
         const PackageListLines lines = ListLinesOf(lookup, m_firmware, package.package);
         const CreatedList created = SaveUserList(fs, m_program, name, lines.lines, lines.languageLines);
-        if (created.problem != CreateListProblem::None)
+        if (created.problem == CreateListProblem::NoName)
+            failed.append(CreateListMessage(m_held, created.problem));  // no name to put before it
+        else if (created.problem == CreateListProblem::BadName)
+            failed.append(name + QStringLiteral(": ") + CreateListMessage(m_held, created.problem) + u'\n' +
+                          m_texts.notInAName);
+        else if (created.problem != CreateListProblem::None)
             failed.append(name + QStringLiteral(": ") + CreateListMessage(m_held, created.problem));
         else if (!created.end.Completed())
             failed.append(created.end.error);

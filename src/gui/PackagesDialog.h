@@ -44,6 +44,7 @@ struct PackageTexts {
     QString damagedAt;  ///< %1: the field
     QString oldFormat;
     QString leadsOut;
+    QString notInAName;
 
     static PackageTexts read(const Texts& texts);
     static PackageTexts read(const IniFile& file);

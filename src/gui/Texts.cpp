@@ -41,6 +41,7 @@ constexpr std::array kWindowTextKeys{
     &key::create,
     &key::createLanguagePack,
     &key::leftOut,
+    &key::notInAName,
     &key::enterThePathToTheFirmware,
     &key::chooserTitle,
     &key::fromPackage,

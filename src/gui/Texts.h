@@ -64,6 +64,10 @@ inline constexpr TextKey create{u"Create List", u"Create", u"Create"};
 inline constexpr TextKey createLanguagePack{u"Create List", u"Create a language pack", u"Create a language pack"};
 inline constexpr TextKey leftOut{u"Create List", u"Msg_Left_out",
                                  u"Left out, as a name with a line break or a backslash cannot be a list line:"};
+/// Said after the refusal of a name that cannot be a file name.
+inline constexpr TextKey notInAName{u"Create List", u"Msg_Not_in_a_name",
+                                    u"A list name may not hold \\ / : * ? \" < > | or a control character, "
+                                    u"nor end in a dot or a blank."};
 // The firmware folder prompt, read once at start-up.
 inline constexpr TextKey enterThePathToTheFirmware{u"Lbl", u"Enter the path to the firmware",
                                                    u"Enter the path to the firmware"};

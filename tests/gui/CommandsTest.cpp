@@ -638,7 +638,10 @@ void CommandsTest::createRefusesMissingOrBadNames_data() {
     QTest::newRow("no name") << QString() << true << texts.noNameForTheList;
     QTest::newRow("no folder") << QStringLiteral("Mine") << false << texts.noPathToYourFiles;
     QTest::newRow("no name and no folder") << QString() << false << texts.noNameForTheList;
-    QTest::newRow("a path as name") << QStringLiteral("../outside") << true << texts.badNameForTheList;
+    QTest::newRow("a path as name") << QStringLiteral("../outside") << true
+                                    << texts.badNameForTheList +
+                                           QStringLiteral("\nA list name may not hold \\ / : * ? \" < > | or a "
+                                                          "control character, nor end in a dot or a blank.");
 }
 
 void CommandsTest::createRefusesMissingOrBadNames() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
 
+#include "engine/HeldTexts.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
 #include "gui/PackagesDialog.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+
+#include <utility>
 
 using vestrane::Messages;
 using vestrane::PackagesDialog;
@@ -113,6 +116,8 @@ void PackagesDialogTest::severalPackagesAreSavedUnderTheirOwnNames() {
     QVERIFY(dialog != nullptr);
     SelectRows(dialog->packagesView, {0, 1});
     QVERIFY(!dialog->listNameEdit->isEnabled());
+    // The names they will be saved under are shown where a name is typed.
+    QCOMPARE(dialog->listNameEdit->text(), QStringLiteral("Contacts, musicplayer"));
     dialog->saveButton->click();
     QCOMPARE(fixture.Errors(), QStringList());
     QCOMPARE(ItemTexts(windows.userListsWindow->listsWidget),
@@ -128,10 +133,20 @@ void PackagesDialogTest::aBadNameIsRefusedAndNothingIsWritten() {
     const auto dialog = OpenDialog(fixture);
     QVERIFY(dialog != nullptr);
     SelectRows(dialog->packagesView, {2});
-    dialog->listNameEdit->setText(QStringLiteral("a/b"));
-    dialog->saveButton->click();
-    QCOMPARE(fixture.Errors().size(), 1);
-    QVERIFY(fixture.Errors().first().startsWith(QStringLiteral("a/b: ")));
+    const vestrane::HeldTexts held;
+    // The refusal names what is not allowed; an empty name has nothing to name.
+    const std::pair<QString, QString> refusals[] = {
+        {QStringLiteral("a/b"), QStringLiteral("a/b: ") + held.badNameForTheList +
+                                    QStringLiteral("\nA list name may not hold \\ / : * ? \" < > | or a control "
+                                                   "character, nor end in a dot or a blank.")},
+        {QString(), held.noNameForTheList},
+    };
+    for (const auto& [name, refusal] : refusals) {
+        Messages::ClearShown();
+        dialog->listNameEdit->setText(name);
+        dialog->saveButton->click();
+        QCOMPARE(fixture.Errors(), QStringList{refusal});
+    }
     QCOMPARE(windows.userListsWindow->listsWidget->count(), 0);
 }
 
