@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTextDocument>
@@ -162,7 +163,31 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
     connect(userListsButton, &QPushButton::clicked, this, &MainWindow::showUserLists);
     connect(createListButton, &QPushButton::clicked, this, &MainWindow::showCreateList);
     connect(showListButton, &QPushButton::clicked, this, &MainWindow::showDeletionList);
+    for (const auto& [button, keys] : commandKeys()) {
+        // A shortcut of its own, not the button's: setText() would drop that.
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+    showCommandKeys();
     m_built = true;
+}
+
+std::vector<std::pair<QAbstractButton*, QKeySequence>> MainWindow::commandKeys() const {
+    // Function keys never clash with typing in the path box; the two
+    // commands that change the firmware take Ctrl as well.
+    return {{calculateButton, QKeySequence(Qt::Key_F5)},           {addButton, QKeySequence(Qt::Key_F6)},
+            {clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F6)},   {showListButton, QKeySequence(Qt::Key_F7)},
+            {deleteButton, QKeySequence(Qt::CTRL | Qt::Key_F8)},   {backupButton, QKeySequence(Qt::Key_F9)},
+            {returnButton, QKeySequence(Qt::CTRL | Qt::Key_F9)}};
+}
+
+void MainWindow::showCommandKeys() {
+    for (const auto& [button, keys] : commandKeys()) {
+        // A picture button is named by its hint, a text button by its text.
+        const QString name = qobject_cast<QToolButton*>(button) != nullptr ? button->accessibleName() : button->text();
+        button->setToolTip(
+            PlainToolTip(name + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')'));
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -391,6 +416,7 @@ void MainWindow::retranslateUi() {
     SetHint(addButton, Tr(key::add));
     SetHint(deleteButton, Tr(key::remove));
     browseButton->setAccessibleName(Tr(key::browse));
+    showCommandKeys();
     showListState();
     writeHints();
 }

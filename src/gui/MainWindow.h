@@ -6,14 +6,17 @@
 #include "engine/HeldTexts.h"
 #include "gui/EngineRunner.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -140,6 +143,10 @@ private:
     void buildCommandPanel();
     void buildListPanel();
     void setDesignTexts();
+    /// The main commands and their keys.
+    std::vector<std::pair<QAbstractButton*, QKeySequence>> commandKeys() const;
+    /// Each command's hint: its name and its key.
+    void showCommandKeys();
     void applyColours();
     /// The boxes for archives that failed or were missing, then "Done", or
     /// after a stop what was finished before it.

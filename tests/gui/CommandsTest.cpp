@@ -13,6 +13,7 @@
 #include "gui/UserListsWindow.h"
 #include "platform/RunFolder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +33,7 @@
 #include <QtTest>
 
 #include <map>
+#include <utility>
 
 using vestrane::HeldTexts;
 using vestrane::ListEntry;
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void addAsksAboutApplicationsOthersNeed_data();
     void addAsksAboutApplicationsOthersNeed();
     void addTwiceListsTwiceAndClearEmpties();
+    void mainCommandsTakeTheKeysTheirHintsName();
     void addAndCalculateRefuseAnEmptyFirmwareFolder();
     void calculateShowsWhatTheListedFilesTake();
     void deleteRemovesListedFilesExtraAndEmptyFolders();
@@ -178,6 +182,34 @@ void CommandsTest::addTwiceListsTwiceAndClearEmpties() {
     QVERIFY(windows.deletionListWindow->entries().empty());
     QVERIFY(IsRed(main.listStateLabel) && IsRed(main.listLabel));
     QCOMPARE(main.listStateLabel->text(), HeldTexts().listEmptyWord);
+}
+
+void CommandsTest::mainCommandsTakeTheKeysTheirHintsName() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    const std::pair<QAbstractButton*, QKeySequence> commands[] = {
+        {main.calculateButton, QKeySequence(Qt::Key_F5)},         {main.addButton, QKeySequence(Qt::Key_F6)},
+        {main.clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F6)}, {main.showListButton, QKeySequence(Qt::Key_F7)},
+        {main.deleteButton, QKeySequence(Qt::CTRL | Qt::Key_F8)}, {main.backupButton, QKeySequence(Qt::Key_F9)},
+        {main.returnButton, QKeySequence(Qt::CTRL | Qt::Key_F9)}};
+    for (const auto& [button, keys] : commands) {
+        const QString named = QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')';
+        QVERIFY2(button->toolTip().endsWith(named), qPrintable(button->objectName() + u' ' + button->toolTip()));
+    }
+
+    // The keys run the commands: Calculate, Add, then Clear.
+    main.activateWindow();
+    QTRY_VERIFY(main.isActiveWindow());
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(34)->setChecked(true);  // Calculator
+    QTest::keyClick(&main, Qt::Key_F5);
+    QVERIFY2(main.freedLabel->text().endsWith(QStringLiteral(" MB")), qPrintable(main.freedLabel->text()));
+    QTest::keyClick(&main, Qt::Key_F6);
+    QVERIFY(!windows.deletionListWindow->entries().empty());
+    QTest::keyClick(&main, Qt::Key_F6, Qt::ShiftModifier);
+    QVERIFY(windows.deletionListWindow->entries().empty());
 }
 
 void CommandsTest::addAndCalculateRefuseAnEmptyFirmwareFolder() {
