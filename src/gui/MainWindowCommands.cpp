@@ -21,6 +21,7 @@
 #include "platform/RunFolder.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,6 +33,14 @@ namespace vestrane {
 namespace {
 
 QString DecimalPoint() { return QLocale().decimalPoint(); }
+
+/// The last box of a command: an error box when something was not done.
+void ShowOutcome(QWidget* parent, const QString& text, bool whole) {
+    if (whole)
+        Messages::Information(parent, text);
+    else
+        Messages::Error(parent, text);
+}
 
 }  // namespace
 
@@ -143,7 +152,10 @@ void MainWindow::deleteListed() {
         if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
         if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
             Messages::Error(this, NotDeletedMessage(m_session.texts, result));
-        Messages::Information(this, m_session.texts.done);
+        Messages::Information(this, m_session.texts.done + u'\n' +
+                                        Tr(key::doneRemoved)
+                                            .arg(QString::number(result.removed.size()),
+                                                 QString::number(result.NotDeleted())));
     });
 }
 
@@ -191,11 +203,20 @@ void MainWindow::restoreBackup() {
 
 void MainWindow::reportArchives(const ArchiveRunResult& result) {
     QStringList finished;
+    QStringList written;
+    QStringList nothingToBackUp;
+    QStringList restored;
+    QStringList missing;  // said once, in the last box
     for (const ArchiveOutcome& outcome : result.archives) {
-        if (outcome.Succeeded()) {
-            finished.append(outcome.name);
-        } else if (outcome.status != ArchiveOutcome::Status::Stopped) {
-            Messages::Error(this, ArchiveMessage(m_session.texts, outcome));
+        if (outcome.Succeeded()) finished.append(outcome.name);
+        switch (outcome.status) {
+            case ArchiveOutcome::Status::Written: written.append(outcome.name + QStringLiteral(".rsis")); break;
+            case ArchiveOutcome::Status::NothingToBackUp: nothingToBackUp.append(outcome.name); break;
+            case ArchiveOutcome::Status::Restored: restored.append(outcome.name); break;
+            case ArchiveOutcome::Status::Missing: missing.append(ArchiveMessage(m_session.texts, outcome)); break;
+            case ArchiveOutcome::Status::Stopped: break;
+            case ArchiveOutcome::Status::ArchiverFailed:
+            case ArchiveOutcome::Status::Failed: Messages::Error(this, ArchiveMessage(m_session.texts, outcome)); break;
         }
     }
     // What the run cleaned up first closes the last box.
@@ -205,13 +226,26 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
         Messages::Error(this, result.end.error + notes);
         return;
     }
+    const QString missingLines = missing.isEmpty() ? QString() : u'\n' + missing.join(u'\n');
     if (result.end.cancelled) {
         // What was done before the stop stays done; name it.
-        Messages::Information(
-            this, m_session.texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")) + notes);
+        const QString text = m_session.texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")) +
+                             missingLines + notes;
+        ShowOutcome(this, text, missing.isEmpty());
         return;
     }
-    Messages::Information(this, m_session.texts.done + notes);
+    // One box: what was done, then the archives that were not there.
+    QString text = m_session.texts.done;
+    const QString names = QStringLiteral(", ");
+    if (!written.isEmpty())
+        text += u'\n' + Tr(key::doneWritten)
+                            .arg(QDir::toNativeSeparators(m_session.program().File(QStringLiteral("back"))),
+                                 written.join(names));
+    if (!nothingToBackUp.isEmpty()) text += u'\n' + Tr(key::doneNothingToBackUp).arg(nothingToBackUp.join(names));
+    if (!restored.isEmpty()) text += u'\n' + Tr(key::doneRestored).arg(restored.join(names));
+    if (!missing.isEmpty()) text += missingLines + u'\n' + Tr(key::doneNotRestored);
+    text += notes;
+    ShowOutcome(this, text, missing.isEmpty());
 }
 
 }  // namespace vestrane

@@ -71,6 +71,11 @@ constexpr std::array kWindowTextKeys{
     &key::collecting,
     &key::creatingTheList,
     &key::anotherCommand,
+    &key::doneWritten,
+    &key::doneNothingToBackUp,
+    &key::doneRestored,
+    &key::doneNotRestored,
+    &key::doneRemoved,
     &key::stopping,
     &key::unexpectedFailure,
 };

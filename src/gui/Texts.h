@@ -106,6 +106,14 @@ inline constexpr TextKey collecting{u"Progress", u"Collect", u"Collecting the fi
 /// %1: the list's name.
 inline constexpr TextKey creatingTheList{u"Progress", u"Create", u"Creating the list %1"};
 inline constexpr TextKey anotherCommand{u"Progress", u"Busy", u"Another command is still running."};
+// What the "Done!" box adds: what was written, restored or removed.
+inline constexpr TextKey doneWritten{u"Msg", u"Msg_Written", u"Written into %1: %2"};
+inline constexpr TextKey doneNothingToBackUp{u"Msg", u"Msg_Nothing_to_back_up",
+                                             u"Nothing to back up, as none of their files is in the firmware: %1"};
+inline constexpr TextKey doneRestored{u"Msg", u"Msg_Restored", u"Restored: %1"};
+inline constexpr TextKey doneNotRestored{u"Msg", u"Msg_Not_restored",
+                                         u"Nothing was restored for these, as they have no archive."};
+inline constexpr TextKey doneRemoved{u"Msg", u"Msg_Removed", u"Removed: %1 files and folders. Stayed: %2."};
 inline constexpr TextKey stopping{u"Progress", u"Stopping", u"Stopping after the current step..."};
 inline constexpr TextKey unexpectedFailure{u"Msg", u"Msg_Unexpected_failure",
                                            u"An unexpected failure stopped the command."};

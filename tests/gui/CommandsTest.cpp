@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -287,7 +288,12 @@ void CommandsTest::deleteRemovesListedFilesExtraAndEmptyFolders() {
     main.removeEmptyFoldersCheckBox->setChecked(true);
     Messages::ClearShown();
     main.deleteButton->click();
-    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    // One box, saying how many paths went and that none stayed.
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 1);
+    const QRegularExpressionMatch removed =
+        QRegularExpression(QStringLiteral("^Done!\\nRemoved: (\\d+) files and folders\\. Stayed: 0\\.$")).match(shown[0]);
+    QVERIFY2(removed.hasMatch() && removed.captured(1).toInt() > 10, qPrintable(shown[0]));
     QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
     // Exactly the listed files and the extra folder went.
     QCOMPARE(FilesByFoldedPath(fixture.Firmware()), expected);
@@ -336,7 +342,14 @@ void CommandsTest::backupDeleteReturnRestoresEveryByte() {
 
     Messages::ClearShown();
     main.backupButton->click();
-    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    // Done, with what was written where.
+    const QString back = QDir::toNativeSeparators(fixture.tree.Path(QStringLiteral("program/back")));
+    QStringList shown = Shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(HeldTexts().done + QStringLiteral("\nWritten into ") + back + QStringLiteral(": ")),
+             qPrintable(shown[0]));
+    for (const char* name : {"Calc", "Notes", "Radio"})
+        QVERIFY2(shown[0].contains(QLatin1String(name) + QStringLiteral(".rsis")), qPrintable(shown[0]));
     for (const char* name : {"Calc", "Notes", "Radio"})
         QVERIFY2(fixture.tree.IsFile(QStringLiteral("program/back/%1.rsis").arg(QLatin1String(name))), name);
     QCOMPARE(Snapshot(fixture.Firmware()), before);  // Backup changes nothing in the firmware
@@ -347,7 +360,11 @@ void CommandsTest::backupDeleteReturnRestoresEveryByte() {
 
     Messages::ClearShown();
     main.returnButton->click();
-    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    shown = Shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(HeldTexts().done + QStringLiteral("\nRestored: ")), qPrintable(shown[0]));
+    for (const char* name : {"Calc", "Notes", "Radio"})
+        QVERIFY2(shown[0].contains(QLatin1String(name)), qPrintable(shown[0]));
     QCOMPARE(Snapshot(fixture.Firmware()), before);
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
@@ -363,12 +380,18 @@ void CommandsTest::returnReportsEachMissingArchive() {
     Messages::ClearShown();
     main.returnButton->click();
     const HeldTexts texts;
+    // One box names every archive that is not there, and that nothing was
+    // restored for them.
     const QStringList shown = Shown();
-    QCOMPARE(shown.size(), 3);
-    QVERIFY(shown[0].endsWith(QStringLiteral(".rsis - ") + texts.packageNotFound));
-    QVERIFY(shown[1].endsWith(QStringLiteral(".rsis - ") + texts.packageNotFound));
-    QCOMPARE(shown[2], texts.done);
-    QCOMPARE(GuiFixture::Errors().size(), 2);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(GuiFixture::Errors().size(), 1);
+    QStringList lines = shown[0].split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.takeFirst(), texts.done);
+    QCOMPARE(lines.takeLast(), QStringLiteral("Nothing was restored for these, as they have no archive."));
+    lines.sort();
+    QCOMPARE(lines, (QStringList{QStringLiteral("Calc.rsis - ") + texts.packageNotFound,
+                                 QStringLiteral("Radio.rsis - ") + texts.packageNotFound}));
 }
 
 void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
@@ -459,7 +482,8 @@ void CommandsTest::anotherProgramInTheFolderIsWaitedForNotWorkedBeside() {
     // Once it is done, Backup goes ahead.
     Messages::ClearShown();
     main.backupButton->click();
-    QCOMPARE(Shown(), QStringList{HeldTexts().done});
+    QCOMPARE(Shown().size(), 1);
+    QVERIFY2(Shown().first().startsWith(HeldTexts().done + u'\n'), qPrintable(Shown().first()));
     QVERIFY(fixture.tree.IsFile(QStringLiteral("program/back/Calc.rsis")));
 }
 
@@ -753,7 +777,8 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
                  shown[0].contains(QStringLiteral("Calcsoft.exe")),
              qPrintable(shown[0]));
     QCOMPARE(Messages::ShownSoFar()[0].kind, Messages::Kind::Error);
-    QCOMPARE(shown[1], texts.done);
+    QVERIFY2(shown[1].startsWith(texts.done + QStringLiteral("\nRemoved: ")) && shown[1].endsWith(QStringLiteral("Stayed: 1.")),
+             qPrintable(shown[1]));
     QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/Apps/Calcsoft.mif")));  // the rest went
 }
 
