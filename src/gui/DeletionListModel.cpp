@@ -13,8 +13,14 @@ int DeletionListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant DeletionListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= entries_.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-        return entries_[static_cast<size_t>(index.row())].Text();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
+        // A list line's backslashes separate folders: shown as this
+        // system's separator, so that one path does not mix two. The
+        // firmware folder's name is shown as it is (a backslash there is
+        // part of a name).
+        const ListEntry& entry = entries_[static_cast<size_t>(index.row())];
+        return entry.firmware + QString(entry.line).replace(u'\\', u'/');
+    }
     return {};
 }
 

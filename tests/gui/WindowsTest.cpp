@@ -332,8 +332,9 @@ void WindowsTest::viewerShowsAVeryLongListThroughAModel() {
     const QModelIndex last = view->indexAt(QPoint(4, view->viewport()->height() - 4));
     QVERIFY(last.isValid());
     QVERIFY(last.row() > count - 100);
+    // The list line's separators are shown as the system's, not mixed.
     QCOMPARE(view->model()->index(count - 1, 0).data().toString(),
-             fixture.Firmware() + QStringLiteral("\\sys\\bin\\file199999.dll"));
+             fixture.Firmware() + QStringLiteral("/sys/bin/file199999.dll"));
 }
 
 void WindowsTest::myApplicationsKeepsTicksWhenListsAreAdded() {
