@@ -43,6 +43,7 @@ constexpr std::array kWindowTextKeys{
     &key::leftOut,
     &key::notInAName,
     &key::enterThePathToTheFirmware,
+    &key::promptKeys,
     &key::chooserTitle,
     &key::fromPackage,
     &key::packagesCaption,

@@ -71,6 +71,9 @@ inline constexpr TextKey notInAName{u"Create List", u"Msg_Not_in_a_name",
 // The firmware folder prompt, read once at start-up.
 inline constexpr TextKey enterThePathToTheFirmware{u"Lbl", u"Enter the path to the firmware",
                                                    u"Enter the path to the firmware"};
+/// The hint of the prompt's box: no button there is the default.
+inline constexpr TextKey promptKeys{u"Lbl", u"Prompt keys",
+                                    u"The Enter key does not confirm the path: press OK (Tab, then Space)."};
 inline constexpr TextKey chooserTitle{u"Msg", u"Specify_the_directory",
                                       u"Specify the directory with the unpacked firmware"};
 // The package window and its button.

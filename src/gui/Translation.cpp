@@ -57,6 +57,7 @@ void PreparePrompt(Windows& windows) {
     // Read here once, not on a language change.
     const Texts texts{IniFile(ChosenLanguageFile(windows))};
     windows.firmwareFolderDialog->promptLabel->setText(texts.text(key::enterThePathToTheFirmware));
+    windows.firmwareFolderDialog->firmwareEdit->setToolTip(texts.text(key::promptKeys));
     windows.firmwareFolderDialog->browseButton->setAccessibleName(texts.text(key::browse));
     windows.session->folderChooserTitle = texts.text(key::chooserTitle);
 }

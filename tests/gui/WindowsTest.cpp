@@ -148,7 +148,13 @@ void WindowsTest::promptConfirmRefusesEmptyAndHandsThePathOver() {
     GuiFixture fixture;
     auto& windows = fixture.Create();
     bool stayedOpenWhenEmpty = false;
+    bool stayedOpenOnEnter = false;
     QTimer::singleShot(0, windows.firmwareFolderDialog.get(), [&] {
+        // No button is the default, and the box's hint says how to confirm.
+        QTest::keyClick(windows.firmwareFolderDialog->firmwareEdit, Qt::Key_Return);
+        stayedOpenOnEnter = windows.firmwareFolderDialog->isVisible() &&
+                            windows.firmwareFolderDialog->firmwareEdit->toolTip() ==
+                                QStringLiteral("The Enter key does not confirm the path: press OK (Tab, then Space).");
         windows.firmwareFolderDialog->firmwareEdit->clear();
         windows.firmwareFolderDialog->okButton->click();
         stayedOpenWhenEmpty = windows.firmwareFolderDialog->isVisible() && Messages::ShownSoFar().empty();
@@ -156,6 +162,7 @@ void WindowsTest::promptConfirmRefusesEmptyAndHandsThePathOver() {
         windows.firmwareFolderDialog->okButton->click();
     });
     windows.start({QStringLiteral("vestrane")});
+    QVERIFY(stayedOpenOnEnter);
     QVERIFY(stayedOpenWhenEmpty);
     QVERIFY(!windows.firmwareFolderDialog->isVisible());
     QCOMPARE(windows.firmwareFolderDialog->firmwareEdit->text(), fixture.Firmware());
