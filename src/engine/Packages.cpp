@@ -236,7 +236,7 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
             } catch (const SisFormatError& format) {
                 PackageProblem problem{stub->path, format.Text(), format.oldFormat};
                 // A fault in the file as a whole means it is no stub at all.
-                problem.kind = format.oldFormat        ? PackageProblem::Kind::OldFormat
+                problem.kind = format.oldFormat         ? PackageProblem::Kind::OldFormat
                                : format.field.isEmpty() ? PackageProblem::Kind::NotAPackage
                                                         : PackageProblem::Kind::Damaged;
                 problem.field = format.field;

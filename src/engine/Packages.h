@@ -42,7 +42,7 @@ struct PackageProblem {
     bool oldFormat = false;  ///< a package from before Symbian 9: recognised and skipped, no failure
     Kind kind = Kind::Unreadable;
     /// For Damaged: where, "SISController/SISInfo/Names[0]".
-    QString field;
+    QString field = {};
 
     /// "<stub>: <reason>".
     QString Text() const { return stub + QStringLiteral(": ") + reason; }

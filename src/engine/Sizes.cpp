@@ -82,8 +82,8 @@ ApplicationSizes MeasureApplications(const ProgramFolder& program, FirmwareLooku
 }
 
 QString SizeHint(const HeldTexts& texts, const Estimate& size, const QString& decimalPoint) {
-    return FormatMegabytes(size.bytes, decimalPoint) + QStringLiteral(" MB, ") + QString::number(size.files) +
-           u' ' + texts.files;
+    return FormatMegabytes(size.bytes, decimalPoint) + QStringLiteral(" MB, ") + QString::number(size.files) + u' ' +
+           texts.files;
 }
 
 }  // namespace vestrane

@@ -139,16 +139,16 @@ void EngineRunner::StopBackground() {
     background_.clear();
 }
 
-void EngineRunner::Queue(std::function<void()> then) {
-    QObject* context = owner_ != nullptr ? static_cast<QObject*>(owner_) : QCoreApplication::instance();
-    QTimer::singleShot(0, context, std::move(then));
+void EngineRunner::Queue(Later later) {
+    if (!later.context.isNull()) QTimer::singleShot(0, later.context.data(), std::move(later.then));
 }
 
-void EngineRunner::AfterRun(std::function<void()> then) {
+void EngineRunner::AfterRun(QObject* context, std::function<void()> then) {
+    Later later{context, std::move(then)};
     if (running_)
-        afterRun_.push_back(std::move(then));
+        afterRun_.push_back(std::move(later));
     else
-        Queue(std::move(then));
+        Queue(std::move(later));
 }
 
 void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job) {
@@ -201,7 +201,7 @@ void EngineRunner::RunOnWorker(const QString& title, Stop stop, const std::funct
     while (!finished) loop.exec(dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     dialog.hide();
-    for (std::function<void()>& then : std::exchange(afterRun_, {})) Queue(std::move(then));
+    for (Later& later : std::exchange(afterRun_, {})) Queue(std::move(later));
 
     lastCancelled_ = cancel.load();
     if (failure) std::rethrow_exception(failure);

@@ -4,6 +4,7 @@
 #include "engine/Work.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -97,9 +98,10 @@ public:
     void StopBackground();
 
     /// Runs `then` on the GUI thread once the command running now has ended
-    /// (queued, after the command's own handling), or soon when none runs:
-    /// a request that comes while a command runs is answered after it.
-    void AfterRun(std::function<void()> then);
+    /// (queued, after the command's own handling), or soon when none runs,
+    /// unless `context` is gone by then: a request that comes while a
+    /// command runs is answered after it.
+    void AfterRun(QObject* context, std::function<void()> then);
 
     /// Whether the last run was asked to stop.
     bool LastCancelled() const { return lastCancelled_; }
@@ -109,8 +111,12 @@ public:
     static void SetShowDelay(int milliseconds);
 
 private:
-    /// Runs `then` from the event loop of the GUI thread.
-    void Queue(std::function<void()> then);
+    struct Later {
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    /// Runs `later` from the event loop of the GUI thread.
+    static void Queue(Later later);
     void RunOnWorker(const QString& title, Stop stop, const std::function<void(const Work&)>& job);
     /// `job` returns what is to run on the GUI thread.
     void RunInBackground(QObject* receiver, std::function<std::function<void()>(const Work&)> job);
@@ -120,7 +126,7 @@ private:
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     std::vector<BackgroundRun> background_;
-    std::vector<std::function<void()>> afterRun_;
+    std::vector<Later> afterRun_;
 
     QWidget* owner_;  // the window that owns the runner, so it outlives it
     bool running_ = false;

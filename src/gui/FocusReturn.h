@@ -15,9 +15,10 @@ public:
     explicit FocusReturn(QWidget* fallback = nullptr)
         : m_widget(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : fallback) {}
     ~FocusReturn() {
-        if (m_widget == nullptr || !m_widget->isVisible()) return;
-        m_widget->window()->activateWindow();
-        m_widget->setFocus(Qt::OtherFocusReason);
+        QWidget* const widget = m_widget.data();
+        if (widget == nullptr || !widget->isVisible()) return;
+        widget->window()->activateWindow();
+        widget->setFocus(Qt::OtherFocusReason);
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;

@@ -67,8 +67,10 @@ void MoveOntoScreen(QWidget& window, QPoint topLeft) {
     const QRect available = screen->availableGeometry();
     const QSize frame = window.frameGeometry().size();
     // The left and top edges win when the window is larger than the screen.
-    const int x = std::max(available.left(), std::min(topLeft.x(), available.left() + available.width() - frame.width()));
-    const int y = std::max(available.top(), std::min(topLeft.y(), available.top() + available.height() - frame.height()));
+    const int x =
+        std::max(available.left(), std::min(topLeft.x(), available.left() + available.width() - frame.width()));
+    const int y =
+        std::max(available.top(), std::min(topLeft.y(), available.top() + available.height() - frame.height()));
     window.move(x, y);
 }
 

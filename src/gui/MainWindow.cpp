@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -175,9 +174,9 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
 std::vector<std::pair<QAbstractButton*, QKeySequence>> MainWindow::commandKeys() const {
     // Function keys never clash with typing in the path box; the two
     // commands that change the firmware take Ctrl as well.
-    return {{calculateButton, QKeySequence(Qt::Key_F5)},           {addButton, QKeySequence(Qt::Key_F6)},
-            {clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F6)},   {showListButton, QKeySequence(Qt::Key_F7)},
-            {deleteButton, QKeySequence(Qt::CTRL | Qt::Key_F8)},   {backupButton, QKeySequence(Qt::Key_F9)},
+    return {{calculateButton, QKeySequence(Qt::Key_F5)},         {addButton, QKeySequence(Qt::Key_F6)},
+            {clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F6)}, {showListButton, QKeySequence(Qt::Key_F7)},
+            {deleteButton, QKeySequence(Qt::CTRL | Qt::Key_F8)}, {backupButton, QKeySequence(Qt::Key_F9)},
             {returnButton, QKeySequence(Qt::CTRL | Qt::Key_F9)}};
 }
 
@@ -185,8 +184,7 @@ void MainWindow::showCommandKeys() {
     for (const auto& [button, keys] : commandKeys()) {
         // A picture button is named by its hint, a text button by its text.
         const QString name = qobject_cast<QToolButton*>(button) != nullptr ? button->accessibleName() : button->text();
-        button->setToolTip(
-            PlainToolTip(name + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')'));
+        button->setToolTip(PlainToolTip(name + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')'));
     }
 }
 
@@ -552,10 +550,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (!m_closeAsked) {
             m_closeAsked = true;
-            m_session.runner().AfterRun([window = QPointer<MainWindow>(this)] {
-                if (window == nullptr) return;
-                window->m_closeAsked = false;
-                window->close();
+            m_session.runner().AfterRun(this, [this] {
+                m_closeAsked = false;
+                close();
             });
         }
         return;

@@ -170,7 +170,7 @@ private:
     /// Looks again which boxes' lists hold lines no source backs.
     void findUnverifiedLists();
 
-    bool m_closeAsked = false;  ///< a close came while a command ran; it comes again when it ends
+    bool m_closeAsked = false;           ///< a close came while a command ran; it comes again when it ends
     QStringList m_measuredApplications;  ///< what detection found present, measured again after Delete and Return
     std::unique_ptr<ApplicationSizes> m_shownSizes;  ///< what the hints show now, written again on a language change
     std::array<bool, 56> m_unverifiedBoxes{};        ///< by box number

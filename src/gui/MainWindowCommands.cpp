@@ -152,10 +152,10 @@ void MainWindow::deleteListed() {
         if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
         if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
             Messages::Error(this, NotDeletedMessage(m_session.texts, result));
-        Messages::Information(this, m_session.texts.done + u'\n' +
-                                        Tr(key::doneRemoved)
-                                            .arg(QString::number(result.removed.size()),
-                                                 QString::number(result.NotDeleted())));
+        Messages::Information(
+            this,
+            m_session.texts.done + u'\n' +
+                Tr(key::doneRemoved).arg(QString::number(result.removed.size()), QString::number(result.NotDeleted())));
     });
 }
 

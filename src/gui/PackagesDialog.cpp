@@ -34,7 +34,7 @@ PackageTexts PackageTexts::read(const Texts& texts) {
             texts.text(key::packageUid),      texts.text(key::packageFiles),    texts.text(key::packagePresent),
             texts.text(key::packageSize),     texts.text(key::packageListName), texts.text(key::packageSave),
             texts.text(key::packageClose),    texts.text(key::packagesReading), texts.text(key::packagesNone),
-            texts.text(key::packagesNotRead), texts.text(key::packagesSaved),  texts.text(key::stubNotAPackage),
+            texts.text(key::packagesNotRead), texts.text(key::packagesSaved),   texts.text(key::stubNotAPackage),
             texts.text(key::stubDamagedAt),   texts.text(key::stubOldFormat),   texts.text(key::stubLeadsOut),
             texts.text(key::notInAName)};
 }
@@ -181,7 +181,8 @@ QString PackagesDialog::reasonText(const PackageProblem& problem) const {
         case PackageProblem::Kind::Unreadable: return problem.reason;
         case PackageProblem::Kind::LeadsOut: return m_texts.leadsOut;
         case PackageProblem::Kind::NotAPackage: return m_texts.notAPackage;
-        case PackageProblem::Kind::Damaged: return QString(m_texts.damagedAt).replace(QStringLiteral("%1"), problem.field);
+        case PackageProblem::Kind::Damaged:
+            return QString(m_texts.damagedAt).replace(QStringLiteral("%1"), problem.field);
         case PackageProblem::Kind::OldFormat: return m_texts.oldFormat;
     }
     return problem.reason;

@@ -292,7 +292,8 @@ void CommandsTest::deleteRemovesListedFilesExtraAndEmptyFolders() {
     const QStringList shown = Shown();
     QCOMPARE(shown.size(), 1);
     const QRegularExpressionMatch removed =
-        QRegularExpression(QStringLiteral("^Done!\\nRemoved: (\\d+) files and folders\\. Stayed: 0\\.$")).match(shown[0]);
+        QRegularExpression(QStringLiteral("^Done!\\nRemoved: (\\d+) files and folders\\. Stayed: 0\\.$"))
+            .match(shown[0]);
     QVERIFY2(removed.hasMatch() && removed.captured(1).toInt() > 10, qPrintable(shown[0]));
     QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
     // Exactly the listed files and the extra folder went.
@@ -696,8 +697,9 @@ void CommandsTest::createRefusesMissingOrBadNames_data() {
     QTest::newRow("no name and no folder") << QString() << false << texts.noNameForTheList;
     QTest::newRow("a path as name") << QStringLiteral("../outside") << true
                                     << texts.badNameForTheList +
-                                           QStringLiteral("\nA list name may not hold \\ / : * ? \" < > | or a "
-                                                          "control character, nor end in a dot or a blank.");
+                                           QStringLiteral(
+                                               "\nA list name may not hold \\ / : * ? \" < > | or a "
+                                               "control character, nor end in a dot or a blank.");
 }
 
 void CommandsTest::createRefusesMissingOrBadNames() {
@@ -777,7 +779,8 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
                  shown[0].contains(QStringLiteral("Calcsoft.exe")),
              qPrintable(shown[0]));
     QCOMPARE(Messages::ShownSoFar()[0].kind, Messages::Kind::Error);
-    QVERIFY2(shown[1].startsWith(texts.done + QStringLiteral("\nRemoved: ")) && shown[1].endsWith(QStringLiteral("Stayed: 1.")),
+    QVERIFY2(shown[1].startsWith(texts.done + QStringLiteral("\nRemoved: ")) &&
+                 shown[1].endsWith(QStringLiteral("Stayed: 1.")),
              qPrintable(shown[1]));
     QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/Apps/Calcsoft.mif")));  // the rest went
 }

@@ -203,9 +203,9 @@ void LanguageSettingsTest::changingTheBoxRetranslatesEveryWindowAtOnce() {
     QCOMPARE(main.applicationBox(6)->text(), QStringLiteral("Рисовалка"));
     QCOMPARE(main.selectAllCheckBox->text(), QStringLiteral("Выбрать все"));
     QCOMPARE(main.donateButton->text(), QStringLiteral("Поддержать"));
-    QCOMPARE(main.clearButton->toolTip(), QStringLiteral("Очистить (") +
-                                              QKeySequence(Qt::SHIFT | Qt::Key_F6).toString(QKeySequence::NativeText) +
-                                              u')');
+    QCOMPARE(
+        main.clearButton->toolTip(),
+        QStringLiteral("Очистить (") + QKeySequence(Qt::SHIFT | Qt::Key_F6).toString(QKeySequence::NativeText) + u')');
     QCOMPARE(main.clearButton->accessibleName(), QStringLiteral("Очистить"));
     QCOMPARE(windows.userListsWindow->windowTitle(), QStringLiteral("Мои приложения"));
     QCOMPARE(windows.donationWindow->windowTitle(), QStringLiteral("Поддержать"));

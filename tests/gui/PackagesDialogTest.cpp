@@ -158,9 +158,9 @@ void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
                            vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/") + name));
     }
     // A real stub cut short: damaged inside its controller.
-    fixture.tree.Write(QStringLiteral("firmware/system/install/cut_stub.sis"),
-                       vestrane::test::ReadBytes(fixture.Firmware() + QStringLiteral("/system/install/contacts_stub.sis"))
-                           .left(40));
+    fixture.tree.Write(
+        QStringLiteral("firmware/system/install/cut_stub.sis"),
+        vestrane::test::ReadBytes(fixture.Firmware() + QStringLiteral("/system/install/contacts_stub.sis")).left(40));
     auto& windows = fixture.Create();
     windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
     windows.mainWindow->languageComboBox->setCurrentIndex(1);

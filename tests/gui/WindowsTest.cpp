@@ -504,7 +504,8 @@ void WindowsTest::everyControlIsNamedAndAnnounced() {
                          qPrintable(button->objectName()));
         }
     }
-    QCOMPARE(windows.mainWindow->addButton->toolTip(), windows.mainWindow->addButton->accessibleName() + QStringLiteral(" (F6)"));
+    QCOMPARE(windows.mainWindow->addButton->toolTip(),
+             windows.mainWindow->addButton->accessibleName() + QStringLiteral(" (F6)"));
     QCOMPARE(windows.mainWindow->applicationBox(20)->toolTip(), QStringLiteral("Голосовые команды"));
     QVERIFY(windows.mainWindow->applicationBox(48) == nullptr);
     QVERIFY(windows.mainWindow->applicationBox(10) == nullptr);
