@@ -1076,12 +1076,18 @@ void KillMidway(const Scene& scene, const QStringList& arguments) {
     cli.start(QStringLiteral(VESTRANE_PROGRAM_DIR "/vestrane-cli"), QStringList{u"--home"_s, scene.home} + arguments);
     ASSERT_TRUE(cli.waitForStarted());
     const QString pidFile = scene.tree.Path(u"archiver.pid"_s);
-    for (int i = 0; i < 200 && !QFile::exists(pidFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(QFile::exists(pidFile)) << "the archiver never started";
+    // The file exists a moment before the pid is in it, and kill(0) would
+    // end this test's whole process group: wait for the pid itself.
+    pid_t archiver = 0;
+    for (int i = 0; i < 200 && archiver <= 0; ++i) {
+        archiver = scene.tree.Read(u"archiver.pid"_s).trimmed().toInt();
+        if (archiver <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(archiver, 0) << "the archiver never started";
     cli.kill();
     cli.waitForFinished();
     // The archiver dies with everything else when the power goes.
-    ::kill(scene.tree.Read(u"archiver.pid"_s).trimmed().toInt(), SIGKILL);
+    ::kill(archiver, SIGKILL);
     QFile::remove(pidFile);
 }
 
