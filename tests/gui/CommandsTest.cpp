@@ -200,16 +200,22 @@ void CommandsTest::mainCommandsTakeTheKeysTheirHintsName() {
         QVERIFY2(button->toolTip().endsWith(named), qPrintable(button->objectName() + u' ' + button->toolTip()));
     }
 
-    // The keys run the commands: Calculate, Add, then Clear.
-    main.activateWindow();
-    QTRY_VERIFY(main.isActiveWindow());
+    // The keys run the commands: Calculate, Add, then Clear. A slow run shows
+    // its progress window, which takes the activation for a while; shortcuts
+    // only reach the active window, so each key waits for it to come back.
+    const auto press = [&main](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        main.activateWindow();
+        QTRY_VERIFY(main.isActiveWindow());
+        QTest::keyClick(&main, key, modifiers);
+    };
     main.setAllApplicationsTicked(false);
     main.applicationBox(34)->setChecked(true);  // Calculator
-    QTest::keyClick(&main, Qt::Key_F5);
+    Messages::ClearShown();
+    press(Qt::Key_F5);
     QVERIFY2(main.freedLabel->text().endsWith(QStringLiteral(" MB")), qPrintable(main.freedLabel->text()));
-    QTest::keyClick(&main, Qt::Key_F6);
-    QVERIFY(!windows.deletionListWindow->entries().empty());
-    QTest::keyClick(&main, Qt::Key_F6, Qt::ShiftModifier);
+    press(Qt::Key_F6);
+    QVERIFY2(!windows.deletionListWindow->entries().empty(), qPrintable(GuiFixture::Errors().join(u'|')));
+    press(Qt::Key_F6, Qt::ShiftModifier);
     QVERIFY(windows.deletionListWindow->entries().empty());
 }
 
