@@ -56,6 +56,10 @@ QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program) {
 }
 
 QString LanguageFilePath(const ProgramFolder& program, const QString& name) {
+    if (name.contains(u'/') || name.contains(QChar(u'\0'))) return QString();
+    // Joined as it stands: a backslash is part of a file's name here, never
+    // a way up and out of the folder (the name's letter case is then kept).
+    if (name.contains(u'\\')) return program.File(QStringLiteral("lang")) + u'/' + name + QStringLiteral(".lng");
     return program.File(QStringLiteral("lang/") + name + QStringLiteral(".lng"));
 }
 

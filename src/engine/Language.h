@@ -33,9 +33,12 @@ std::span<const HeldRead> HeldReads();
 /// folder and the reason when it cannot be listed.
 QStringList FindLanguageNames(FileSystem& fs, const ProgramFolder& program);
 
-/// The file of a language name: lang/<name>.lng in the program folder. An
+/// The file of a language name: lang/<name>.lng in the program folder, found
+/// whatever its letter case; a name holding a backslash is taken as one
+/// file name as it stands (on this system a backslash is no separator). An
 /// empty name (no language chosen) gives lang/.lng, which does not exist, so
-/// every read takes its default.
+/// every read takes its default; a name that could lead elsewhere (holding
+/// "/" or NUL) gives an empty path, which names no file either.
 QString LanguageFilePath(const ProgramFolder& program, const QString& name);
 
 /// The held texts of `file`; a missing file or key gives the English default.

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vestrane {
 namespace {
@@ -42,10 +44,24 @@ QString Absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).a
 QString XdgFolder(const char* name, const QString& fallback) {
     const QString value = qEnvironmentVariable(name);
     if (!value.isEmpty() && QDir::isAbsolutePath(value)) return QDir::cleanPath(value);
-    return QDir::homePath() + u'/' + fallback;
+    return HomeFolder() + u'/' + fallback;
 }
 
 }  // namespace
+
+QString HomeFolder() {
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty()) return QDir::cleanPath(home);
+    // Started without HOME (by a service, `env -i`, some sudo setups): the
+    // password database still knows where the user's files belong.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] != '\0')
+        return QDir::cleanPath(QFile::decodeName(found->pw_dir));
+    return QDir::rootPath();
+}
 
 ProgramFolder::ProgramFolder(const QString& path) : program_(Absolute(path)), data_(program_), config_(program_) {}
 

@@ -5,6 +5,11 @@
 
 namespace vestrane {
 
+/// The user's home folder: $HOME, or when it is unset or empty the home the
+/// password database gives for the user running the program (as the XDG
+/// rules take it); "/" only when neither names one.
+QString HomeFolder();
+
 /// The program folder: where the executables and the read-only data folders
 /// (SISDel, SISDel/lang, lang) lie, and where the program keeps what it writes
 /// (config.ini, MyApp, back, temp). Every path is built from here, never from
@@ -15,7 +20,8 @@ namespace vestrane {
 /// folder. User data in the home folder: the program folder is not writable
 /// (a system-wide install) or holds the file `user-data-in-home` (laid there
 /// by the package); then config.ini goes to $XDG_CONFIG_HOME/vestrane and
-/// MyApp, back and temp to $XDG_DATA_HOME/vestrane, while the lists and
+/// MyApp, back and temp to $XDG_DATA_HOME/vestrane (under HomeFolder() when
+/// unset or relative), while the lists and
 /// language files are still read from the program folder.
 class ProgramFolder {
 public:

@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RunFolder.h"
 #include "support/HomeAt.h"
 #include "support/OrdinaryUser.h"
@@ -42,6 +43,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1190,6 +1192,69 @@ TEST(HostileSettingsTest, PipesDevicesAndHugeFilesAreNotReadAndSaySo) {
     }
     EXPECT_TRUE(QFileInfo(tree.Path(u"zeros.ini"_s)).isSymLink());
     EXPECT_EQ(QFileInfo(tree.Path(u"huge.ini"_s)).size(), kIniFileLimit + 1);
+}
+
+// Run without HOME, or with it empty, an installed program put its data
+// folders at "/" ("//.local/share/vestrane"): the home folder then comes
+// from the password database. The layout is tried as the ordinary user,
+// whose home cannot be made, so nothing is written for real.
+TEST(HostileHomeTest, WithoutHomeTheDataFoldersGoUnderTheUsersHomeFromThePasswordDatabase) {
+    TempTree tree;
+    tree.Write(u"prog/user-data-in-home"_s, "");
+    const QString prog = tree.Path(u"prog"_s);
+    const auto pwHome = [] {
+        const passwd* entry = ::getpwuid(::getuid());
+        return entry != nullptr ? QDir::cleanPath(QFile::decodeName(entry->pw_dir)) : QString();
+    };
+    for (const std::optional<QString>& home : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        SCOPED_TRACE(home ? "empty" : "unset");
+        const HomeAt without(home);
+        EXPECT_EQ(HomeFolder(), pwHome());
+        if (::geteuid() != 0) continue;  // as anyone else, the layout would be made in that home
+        const int status = test::AsOrdinaryUser([&] {
+            ::unsetenv("XDG_DATA_HOME");
+            ::unsetenv("XDG_CONFIG_HOME");
+            const ProgramFolder folder = ProgramFolder::ForInstalled(prog);
+            const bool data = folder.Path() == pwHome() + u"/.local/share/vestrane"_s;
+            const bool config = folder.File(u"config.ini"_s) == pwHome() + u"/.config/vestrane/config.ini"_s;
+            return (data ? 0 : 1) + (config ? 0 : 2);
+        });
+        EXPECT_EQ(status, 0);
+    }
+    const HomeAt elsewhere(u"/elsewhere//home/"_s);
+    EXPECT_EQ(HomeFolder(), u"/elsewhere/home"_s);
+}
+
+// A language file named "..\..\outside\evil.lng" in the language folder was
+// read from outside the program folder. A name never leads out of the
+// folder: a backslash is part of the file's name, a "/" or a NUL names no
+// file at all.
+TEST(HostileSettingsTest, LanguageNamesThatWouldClimbOutNameAFileInTheFolderOrNone) {
+    TempTree tree;
+    tree.Write(u"outside/evil.lng"_s, "[Lbl]\r\nList=Outside\r\n");
+    tree.MakeDir(u"home/lang"_s);
+    const QString inside = tree.Path(u"home/lang"_s) + u"/..\\..\\outside\\evil.lng"_s;
+    test::WriteBytes(inside, "[Lbl]\r\nList=Inside\r\n");
+    const ProgramFolder program(tree.Path(u"home"_s));
+    RealFileSystem fs;
+    EXPECT_EQ(FindLanguageNames(fs, program), QStringList{u"..\\..\\outside\\evil"_s});
+
+    const struct {
+        QString name;
+        QString path;
+        QString list;  // what its List text reads
+    } cases[] = {
+        {u"..\\..\\outside\\evil"_s, inside, u"Inside"_s},
+        {u"../../outside/evil"_s, QString(), QString()},
+        {u"..\\../../outside/evil"_s, QString(), QString()},
+        {u"evil"_s + QChar(u'\0') + u"/../../../outside/evil"_s, QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = LanguageFilePath(program, c.name);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(IniFile(path).ReadString(u"Lbl"_s, u"List"_s, {}), c.list);
+    }
 }
 
 }  // namespace

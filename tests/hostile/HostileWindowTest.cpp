@@ -18,6 +18,7 @@
 #include "gui/UserListsWindow.h"
 #include "platform/IniFile.h"
 #include "support/HomeAt.h"
+#include "support/TempTree.h"
 #include "support/WideScreen.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void messageBoxesAndLabelsShowMarkupAsWritten();
     void qtTakesItsOptionsOnlyBeforeTheDoubleDash();
     void longLanguageTextsAreCutNotWideningTheWindowPastTheScreen();
+    void aLanguageFileNameThatClimbsOutIsReadInTheLanguageFolder();
 };
 
 // A folder named "fw", LF, "Archiver=..." written raw as FW_Path would make
@@ -367,6 +369,24 @@ void HostileWindowTest::longLanguageTextsAreCutNotWideningTheWindowPastTheScreen
         QCOMPARE(cut->accessibleName(), longText);
     }
     QCOMPARE(main.languageLabel->text(), QStringLiteral("Language"));
+}
+
+// A language file named "..\..\outside\evil.lng" in the language folder was
+// read from outside the program folder: the name is a file's name in the
+// language folder, never a path.
+void HostileWindowTest::aLanguageFileNameThatClimbsOutIsReadInTheLanguageFolder() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("outside/evil.lng"), "[Lbl]\r\nList=Outside\r\n");
+    // One file of the language folder, its name written as it stands.
+    fixture.tree.MakeDir(QStringLiteral("program/lang"));
+    vestrane::test::WriteBytes(
+        fixture.tree.Path(QStringLiteral("program/lang")) + QStringLiteral("/..\\..\\outside\\evil.lng"),
+        "[Lbl]\r\nList=Inside\r\n");
+    Windows& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    // The stored choice, the first language, is that file.
+    QCOMPARE(windows.mainWindow->languageComboBox->currentText(), QStringLiteral("..\\..\\outside\\evil"));
+    QCOMPARE(windows.mainWindow->listLabel->text(), QStringLiteral("Inside"));
 }
 
 // The sizes tried here need a screen wider than the offscreen default.

@@ -10,12 +10,15 @@
 
 namespace vestrane::test {
 
-/// Sets $HOME for the life of the object.
+/// Sets $HOME for the life of the object; std::nullopt unsets it.
 class HomeAt {
 public:
-    explicit HomeAt(const QString& folder) {
+    explicit HomeAt(const std::optional<QString>& folder) {
         if (const char* old = std::getenv("HOME")) old_ = old;
-        ::setenv("HOME", QFile::encodeName(folder).constData(), 1);
+        if (folder)
+            ::setenv("HOME", QFile::encodeName(*folder).constData(), 1);
+        else
+            ::unsetenv("HOME");
     }
     ~HomeAt() {
         if (old_)
