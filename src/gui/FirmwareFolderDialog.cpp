@@ -63,6 +63,7 @@ void FirmwareFolderDialog::setDesignTexts() {
 
 void FirmwareFolderDialog::confirm() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         QString path = firmwareEdit->text();
         if (path.isEmpty()) return;
         if (path.endsWith(u'\\')) path.chop(1);

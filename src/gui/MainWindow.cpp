@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTextDocument>
@@ -142,7 +143,14 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
     connect(returnButton, &QPushButton::clicked, this, &MainWindow::restoreBackup);
     connect(browseButton, &QPushButton::clicked, this, &MainWindow::browseFirmware);
     // The folder box and the boxes are views of the session.
-    connect(firmwareEdit, &QLineEdit::textChanged, &m_session, &Session::setFirmwareFolder);
+    connect(firmwareEdit, &QLineEdit::textChanged, this, [this](const QString& folder) {
+        Guarded(this, [&] { m_session.setFirmwareFolder(folder); });
+        // Refused while a command runs: the box goes back to the folder held.
+        if (firmwareEdit->text() != m_session.firmwareFolder()) {
+            const QSignalBlocker blocker(firmwareEdit);
+            firmwareEdit->setText(m_session.firmwareFolder());
+        }
+    });
     connect(&m_session, &Session::firmwareChanged, this, [this](const QString& folder) {
         if (firmwareEdit->text() != folder) firmwareEdit->setText(folder);
     });
@@ -208,7 +216,14 @@ void MainWindow::buildCatalogueColumns() {
             box->setText(entry->designCaption.toString());
             m_applicationBoxes[static_cast<size_t>(entry->number)] = box;
             const QString base = entry->base.toString();
-            connect(box, &QCheckBox::toggled, this, [this, base](bool ticked) { m_session.setTicked(base, ticked); });
+            connect(box, &QCheckBox::toggled, this, [this, box, base](bool ticked) {
+                Guarded(this, [&] { m_session.setTicked(base, ticked); });
+                // A refused tick: the box shows the session's again.
+                if (m_session.isTicked(base) != ticked) {
+                    const QSignalBlocker blocker(box);
+                    box->setChecked(!ticked);
+                }
+            });
             layout->addWidget(box);
         }
         layout->addStretch(1);
@@ -526,13 +541,23 @@ void MainWindow::setAllApplicationsTicked(bool ticked) { m_session.setAllTicked(
 
 void MainWindow::browseFirmware() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         firmwareEdit->setText(m_session.chooseFolder(this));
         detectApplications();
     });
 }
 
 void MainWindow::selectAll() {
-    Guarded(this, [&] { setAllApplicationsTicked(selectAllCheckBox->isChecked()); });
+    const bool ticked = selectAllCheckBox->isChecked();
+    Guarded(this, [&] {
+        m_session.requireIdle();
+        setAllApplicationsTicked(ticked);
+    });
+    // Refused while a command runs: the box goes back.
+    if (m_session.runner().Running()) {
+        const QSignalBlocker blocker(selectAllCheckBox);
+        selectAllCheckBox->setChecked(!ticked);
+    }
 }
 
 void MainWindow::showUserLists() { Q_EMIT userListsRequested(); }

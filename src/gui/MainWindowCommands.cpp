@@ -57,6 +57,7 @@ bool MainWindow::refusedWithoutFirmware() {
 
 void MainWindow::addTicked() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
         for (const AddQuestion& question : kAddQuestions) {
@@ -95,6 +96,7 @@ void MainWindow::clearList() {
 
 void MainWindow::calculate() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         if (refusedWithoutFirmware()) return;
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
@@ -127,8 +129,11 @@ void MainWindow::calculate() {
 
 void MainWindow::deleteListed() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         const QString firmware = m_session.firmwareFolder();
-        const std::vector<ListEntry>& deletionList = m_session.deletionEntries();
+        // The worker deletes from its own copy: the session's list is the
+        // windows' to show, never a thread's to walk.
+        const std::vector<ListEntry> deletionList = m_session.deletionEntries();
         switch (DeleteRefusal(deletionList.empty(), firmware)) {
             case Refusal::EmptyDeletionList: Messages::Error(this, m_session.texts.listEmpty); return;
             case Refusal::NoFirmwarePath: Messages::Error(this, m_session.texts.doNotEnterThePath); return;
@@ -166,6 +171,7 @@ ArchiveSetup MainWindow::archiveSetup() const {
 
 void MainWindow::backUp() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         if (refusedWithoutFirmware()) return;
         RequireChangeableFirmware(m_session.program(), m_session.firmwareFolder());
         const QString firmware = m_session.firmwareFolder();
@@ -185,6 +191,7 @@ void MainWindow::backUp() {
 
 void MainWindow::restoreBackup() {
     Guarded(this, [&] {
+        m_session.requireIdle();
         if (refusedWithoutFirmware()) return;
         RequireChangeableFirmware(m_session.program(), m_session.firmwareFolder());
         const QString firmware = m_session.firmwareFolder();

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
 #include "platform/IniFile.h"
+#include "platform/NameCase.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -88,9 +89,9 @@ QVariant PackagesModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-PackagesDialog::PackagesDialog(const ProgramFolder& program, const QString& firmware, const PackageTexts& texts,
-                               const HeldTexts& held, QWidget* parent)
-    : QDialog(parent), m_program(program), m_firmware(firmware), m_texts(texts), m_held(held) {
+PackagesDialog::PackagesDialog(EngineRunner& runner, const ProgramFolder& program, const QString& firmware,
+                               const PackageTexts& texts, const HeldTexts& held, QWidget* parent)
+    : QDialog(parent), m_runner(runner), m_program(program), m_firmware(firmware), m_texts(texts), m_held(held) {
     setObjectName(QStringLiteral("packagesDialog"));
     m_model = new PackagesModel(this);
     m_folderLabel = new QLabel(this);
@@ -153,9 +154,8 @@ bool PackagesDialog::load() {
         Messages::Error(parentWidget(), m_held.doNotEnterThePath);
         return false;
     }
-    EngineRunner runner(this);
     const QString firmware = m_firmware;
-    FirmwarePackages read = runner.Run(m_texts.reading, EngineRunner::Stop::Allowed, [firmware](const Work& work) {
+    FirmwarePackages read = m_runner.Run(m_texts.reading, EngineRunner::Stop::Allowed, [firmware](const Work& work) {
         RealFileSystem fs;
         FirmwareLookup lookup(fs);
         return ReadFirmwarePackages(lookup, firmware, work);
@@ -201,16 +201,36 @@ void PackagesDialog::selectionChanged() {
     listNameEdit->setText(names.join(QStringLiteral(", ")));
 }
 
+namespace {
+
+/// `name`, or when a list of this action already has it (as the file system
+/// compares names) "name (2)", "name (3)"...: two packages of one name must
+/// not overwrite each other's list.
+QString NameNotUsed(const QString& name, const QStringList& used) {
+    const auto taken = [&used](const QString& candidate) {
+        return std::any_of(used.begin(), used.end(),
+                           [&candidate](const QString& other) { return SameFileName(candidate, other); });
+    };
+    QString numbered = name;
+    for (int number = 2; taken(numbered); ++number) numbered = QStringLiteral("%1 (%2)").arg(name).arg(number);
+    return numbered;
+}
+
+}  // namespace
+
 void PackagesDialog::saveChosen() {
+    if (m_runner.Running()) throw Error(Tr(key::anotherCommand));
     QModelIndexList rows = packagesView->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end());
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
+    QStringList used;
     QStringList saved;
     QStringList failed;
     for (const QModelIndex& row : rows) {
         const FirmwarePackage& package = m_model->package(row.row());
-        const QString name = rows.size() == 1 ? listNameEdit->text() : package.package.EnglishName();
+        const QString name = NameNotUsed(rows.size() == 1 ? listNameEdit->text() : package.package.EnglishName(), used);
+        used.append(name);
         const PackageListLines lines = ListLinesOf(lookup, m_firmware, package.package);
         const CreatedList created = SaveUserList(fs, m_program, name, lines.lines, lines.languageLines);
         if (created.problem == CreateListProblem::NoName)

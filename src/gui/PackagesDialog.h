@@ -20,6 +20,7 @@ class QTableView;
 
 namespace vestrane {
 
+class EngineRunner;
 class IniFile;
 class Texts;
 
@@ -77,15 +78,19 @@ private:
 /// saves the chosen packages as user lists in MyApp (see SaveUserList), one
 /// list each: under the name typed when one package is chosen, otherwise
 /// under each package's English name. A list of the same name is replaced,
-/// as Create replaces it.
+/// as Create replaces it, but never one saved by the same click: a second
+/// package of one name is saved as "name (2)", and so on.
 class PackagesDialog : public QDialog {
     Q_OBJECT
 public:
-    PackagesDialog(const ProgramFolder& program, const QString& firmware, const PackageTexts& texts,
-                   const HeldTexts& held, QWidget* parent);
+    /// `runner`: the one every command goes through: reading and saving are
+    /// refused while another command runs, and none starts while reading.
+    PackagesDialog(EngineRunner& runner, const ProgramFolder& program, const QString& firmware,
+                   const PackageTexts& texts, const HeldTexts& held, QWidget* parent);
 
     /// Reads the stubs behind a progress window; false when the firmware
-    /// folder is empty (after saying so) or reading was cancelled.
+    /// folder is empty (after saying so) or reading was cancelled. Throws
+    /// Error while another command runs.
     bool load();
 
     QTableView* packagesView;
@@ -103,6 +108,7 @@ private:
     void saveChosen();
     void applyTexts();
 
+    EngineRunner& m_runner;
     const ProgramFolder m_program;
     QString m_firmware;
     PackageTexts m_texts;

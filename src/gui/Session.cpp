@@ -17,14 +17,20 @@ Session::Session(const ProgramFolder& program, const QString& executables)
       m_executables(executables.isEmpty() ? program.ProgramPath() : executables),
       m_runner(nullptr) {}
 
+void Session::requireIdle() const {
+    if (m_runner.Running()) throw Error(Tr(key::anotherCommand));
+}
+
 void Session::setFirmwareFolder(const QString& folder) {
     if (folder == m_firmwareFolder) return;
+    requireIdle();
     m_firmwareFolder = folder;
     Q_EMIT firmwareChanged(folder);
 }
 
 void Session::setTicked(const QString& base, bool ticked) {
     if (ticked == m_ticked.contains(base)) return;
+    requireIdle();
     if (ticked)
         m_ticked.insert(base);
     else
@@ -37,12 +43,14 @@ void Session::setAllTicked(bool ticked) {
     if (ticked)
         for (QStringView base : DetectionOrder()) all.insert(base.toString());
     if (all == m_ticked) return;
+    requireIdle();
     m_ticked = all;
     Q_EMIT selectionChanged();
 }
 
 void Session::setTickedUserLists(const QStringList& names) {
     if (names == m_userLists) return;
+    requireIdle();
     m_userLists = names;
     Q_EMIT selectionChanged();
 }
@@ -85,11 +93,13 @@ QStringList Session::detectApplications() {
 
 void Session::appendToDeletionList(std::vector<ListEntry> entries) {
     if (entries.empty()) return;
+    requireIdle();
     m_deletionList.append(std::move(entries));
     Q_EMIT deletionListChanged();
 }
 
 void Session::clearDeletionList() {
+    requireIdle();
     m_deletionList.clear();
     Q_EMIT deletionListChanged();
 }

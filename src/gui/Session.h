@@ -21,6 +21,11 @@ namespace vestrane {
 /// deletion list, the texts of the chosen language and the one runner every
 /// command goes through. The windows are views of it: they change it through
 /// here and follow its signals.
+///
+/// While the runner runs a command, every change throws Error with "Another
+/// command is still running.": whatever way it comes (a button, a key, an
+/// accessibility action behind the progress window), what the command
+/// started from stays what the windows show.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -31,13 +36,18 @@ public:
     const ProgramFolder& program() const { return m_program; }
     const QString& executables() const { return m_executables; }
 
+    /// Throws Error while a command runs: the opening of every handler that
+    /// changes what the session holds or starts a command.
+    void requireIdle() const;
+
     const QString& firmwareFolder() const { return m_firmwareFolder; }
     /// Emits firmwareChanged when the folder differs from the one held.
     void setFirmwareFolder(const QString& folder);
 
     /// Whether the application with list base name `base` is ticked.
     bool isTicked(const QString& base) const { return m_ticked.contains(base); }
-    /// Emit selectionChanged when a tick changes.
+    /// Emit selectionChanged when a tick changes; a call that changes
+    /// nothing never throws.
     void setTicked(const QString& base, bool ticked);
     void setAllTicked(bool ticked);
     /// The ticked user lists, in the order My applications shows them.

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,7 +47,10 @@ UserListsWindow::UserListsWindow(Session& session, QWidget* mainWindow)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(listsWidget);
     layout->addWidget(fromPackageButton);
-    connect(listsWidget, &QListWidget::itemChanged, this, [this] { m_session.setTickedUserLists(tickedLists()); });
+    connect(listsWidget, &QListWidget::itemChanged, this, [this] {
+        Guarded(this, [this] { m_session.setTickedUserLists(tickedLists()); });
+        if (tickedLists() != m_session.tickedUserLists()) showTicks();
+    });
     connect(&m_session, &Session::userListsChanged, this, [this] { Guarded(this, [this] { loadUserLists(); }); });
     setDesignTexts();
     resize(300, 283);
@@ -85,6 +89,15 @@ void UserListsWindow::loadUserLists() {
     fitColumns();
 }
 
+void UserListsWindow::showTicks() {
+    // A refused change: the items show the session's ticks again.
+    const QSignalBlocker blocker(listsWidget);
+    for (int i = 0; i < listsWidget->count(); ++i) {
+        QListWidgetItem* item = listsWidget->item(i);
+        item->setCheckState(m_session.tickedUserLists().contains(item->text()) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 QStringList UserListsWindow::tickedLists() const {
     QStringList names;
     for (int i = 0; i < listsWidget->count(); ++i)
@@ -113,8 +126,9 @@ void UserListsWindow::changeEvent(QEvent* event) {
 }
 
 void UserListsWindow::fromPackage() {
-    PackagesDialog dialog(m_session.program(), m_session.firmwareFolder(), PackageTexts::read(Texts::Current()),
-                          m_session.texts, this);
+    m_session.requireIdle();
+    PackagesDialog dialog(m_session.runner(), m_session.program(), m_session.firmwareFolder(),
+                          PackageTexts::read(Texts::Current()), m_session.texts, this);
     connect(&dialog, &PackagesDialog::listsSaved, this, [this] { loadUserLists(); });
     const FocusReturn focus(this);
     if (dialog.load()) dialog.exec();

@@ -51,6 +51,8 @@ private:
     void fitColumns();
     void setDesignTexts();
     void fromPackage();
+    /// The items' check marks from the session's ticks.
+    void showTicks();
 
     Session& m_session;
 };

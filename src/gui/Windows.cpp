@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -71,11 +72,24 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
         const FocusReturn focus(mainWindow.get());
         donationWindow->exec();
     });
-    // Every change of the language box's text, picked or typed.
-    QObject::connect(main->languageComboBox, &QComboBox::currentTextChanged, main, [this] {
-        ApplyLanguage(*this);
-        FitTextsToScreen(*this);
-    });
+    // Every change of the language box's text, picked or typed. Refused
+    // while a command runs: the box goes back to the language shown.
+    QObject::connect(main->languageComboBox, &QComboBox::currentTextChanged, main,
+                     [this, shownIndex = main->languageComboBox->currentIndex(),
+                      shownText = main->languageComboBox->currentText()]() mutable {
+                         QComboBox* box = mainWindow->languageComboBox;
+                         if (session->runner().Running()) {
+                             Guarded(mainWindow.get(), [this] { session->requireIdle(); });
+                             const QSignalBlocker blocker(box);
+                             box->setCurrentIndex(shownIndex);
+                             box->setEditText(shownText);
+                             return;
+                         }
+                         shownIndex = box->currentIndex();
+                         shownText = box->currentText();
+                         ApplyLanguage(*this);
+                         FitTextsToScreen(*this);
+                     });
     // A settings file that cannot be written is reported; the close goes on.
     QObject::connect(main, &MainWindow::closing, main, [this] { SaveSettings(*this); });
 }

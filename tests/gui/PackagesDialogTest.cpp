@@ -51,7 +51,7 @@ QStringList ItemTexts(const QListWidget* list) {
 std::unique_ptr<PackagesDialog> OpenDialog(GuiFixture& fixture) {
     auto& windows = fixture.windows();
     auto dialog = std::make_unique<PackagesDialog>(
-        windows.session->program(), fixture.Firmware(),
+        windows.session->runner(), windows.session->program(), fixture.Firmware(),
         vestrane::PackageTexts::read(vestrane::IniFile(vestrane::ChosenLanguageFile(windows))), windows.session->texts,
         windows.userListsWindow.get());
     QObject::connect(dialog.get(), &PackagesDialog::listsSaved, windows.userListsWindow.get(),

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input reaching the windows: folder names that would rewrite the
-// settings, firmware folders no command may change, and what the stored
-// files say.
+// settings, firmware folders no command may change, what the stored files
+// say, and every control worked while a command runs.
 
 #include "gui/GuiFixture.h"
 
@@ -12,12 +12,17 @@
 #include "gui/DonationWindow.h"
 #include "gui/EngineRunner.h"
 #include "gui/FirmwareFolderDialog.h"
+#include "gui/FolderChooser.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/PackagesDialog.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "gui/UserListsWindow.h"
 #include "platform/IniFile.h"
+#include "platform/ListFile.h"
 #include "support/HomeAt.h"
+#include "support/SisBuilder.h"
 #include "support/TempTree.h"
 #include "support/WideScreen.h"
 
@@ -26,11 +31,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -42,8 +50,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using vestrane::IniFile;
 using vestrane::ListEntry;
@@ -77,6 +87,8 @@ private Q_SLOTS:
     void messageBoxesAndLabelsShowMarkupAsWritten();
     void qtTakesItsOptionsOnlyBeforeTheDoubleDash();
     void longLanguageTextsAreCutNotWideningTheWindowPastTheScreen();
+    void everyChangeIsRefusedWhileDeleteRunsAndDeleteFinishesWhole();
+    void packagesOfOneNameAreSavedUnderNumberedNames();
     void aLanguageFileNameThatClimbsOutIsReadInTheLanguageFolder();
 };
 
@@ -369,6 +381,174 @@ void HostileWindowTest::longLanguageTextsAreCutNotWideningTheWindowPastTheScreen
         QCOMPARE(cut->accessibleName(), longText);
     }
     QCOMPARE(main.languageLabel->text(), QStringLiteral("Language"));
+}
+
+// Clear pressed through the accessibility interface behind the modal
+// progress window, during a Delete of 60,000 files, emptied the list the
+// worker was walking: the heap broke and files stayed. While a command runs,
+// every handler that changes what the windows share or starts a command
+// says so and changes nothing, however it is reached; the Delete finishes
+// whole. Each row acts as assistive technology does: a press clicks, a
+// toggle toggles, a value is set.
+void HostileWindowTest::everyChangeIsRefusedWhileDeleteRunsAndDeleteFinishesWhole() {
+    GuiFixture fixture;
+    fixture.tree.WriteList(QStringLiteral("program/MyApp/Mine.txt"), {QStringLiteral("\\sys\\bin\\Calcsoft.exe")});
+    fixture.tree.Write(QStringLiteral("program/lang/English.lng"), "[Lbl]\r\nList=List\r\n");
+    fixture.tree.Write(QStringLiteral("program/lang/Other.lng"), "[Lbl]\r\nList=Other list\r\n");
+    fixture.tree.MakeDir(QStringLiteral("elsewhere"));
+    fixture.tree.MakeDir(QStringLiteral("scanned"));
+    constexpr int kFiles = 5000;
+    std::vector<ListEntry> many;
+    fixture.tree.MakeDir(QStringLiteral("firmware/many"));
+    for (int i = 0; i < kFiles; ++i) {
+        const QString line = QStringLiteral("\\many\\f%1").arg(i);
+        vestrane::test::WriteBytes(fixture.Firmware() + QStringLiteral("/many/f%1").arg(i), "x");
+        many.push_back(ListEntry{fixture.Firmware(), line});
+    }
+    Windows& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    vestrane::Session& session = *windows.session;
+    windows.userListsWindow->loadUserLists();
+    QCOMPARE(windows.userListsWindow->listsWidget->count(), 1);
+    QCOMPARE(main.languageComboBox->currentIndex(), 0);
+    const QString listWord = main.listLabel->text();
+    const QString freed = main.freedLabel->text();
+    // A packages window left open with a package chosen.
+    vestrane::PackagesDialog packages(session.runner(), session.program(), fixture.Firmware(),
+                                      vestrane::PackageTexts::read(vestrane::Texts::Current()), session.texts,
+                                      windows.userListsWindow.get());
+    QVERIFY(packages.load());
+    packages.packagesView->selectRow(2);
+    windows.createListDialog->nameEdit->setText(QStringLiteral("Made"));
+    windows.createListDialog->folderEdit->setText(fixture.tree.Path(QStringLiteral("scanned")));
+    windows.firmwareFolderDialog->firmwareEdit->setText(fixture.tree.Path(QStringLiteral("elsewhere")));
+    session.appendToDeletionList(std::move(many));
+    const int chooserAsked = vestrane::FolderChooser::TimesAsked();
+    vestrane::FolderChooser::SetNextDirectory(fixture.tree.Path(QStringLiteral("elsewhere")));
+
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Row> rows = {
+        {"Clear", [&] { main.clearButton->click(); }},
+        {"Add", [&] { main.addButton->click(); }},
+        {"Delete", [&] { main.deleteButton->click(); }},
+        {"Calculate", [&] { main.calculateButton->click(); }},
+        {"Backup", [&] { main.backupButton->click(); }},
+        {"Return", [&] { main.returnButton->click(); }},
+        {"browse for the firmware", [&] { main.browseButton->click(); }},
+        {"type a firmware folder", [&] { main.firmwareEdit->setText(fixture.tree.Path(QStringLiteral("elsewhere"))); }},
+        {"untick an application", [&] { main.applicationBox(34)->toggle(); }},
+        {"select all", [&] { main.selectAllCheckBox->toggle(); }},
+        {"tick a user list", [&] { windows.userListsWindow->listsWidget->item(0)->setCheckState(Qt::Checked); }},
+        {"choose a language", [&] { main.languageComboBox->setCurrentIndex(1); }},
+        {"type a language", [&] { main.languageComboBox->setEditText(QStringLiteral("Other")); }},
+        {"From a package...", [&] { windows.userListsWindow->fromPackageButton->click(); }},
+        {"save packages as lists", [&] { packages.saveButton->click(); }},
+        {"create a list", [&] { windows.createListDialog->createButton->click(); }},
+        {"confirm the firmware prompt", [&] { windows.firmwareFolderDialog->okButton->click(); }},
+    };
+    const QString busy = QStringLiteral("Another command is still running.");
+    QStringList notRefused;
+    bool ran = false;
+    bool whileRunning = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // A window a row should not have opened is closed, so the test goes on.
+        if (modal != nullptr && modal->objectName() == QStringLiteral("packagesDialog")) {
+            notRefused.append(QStringLiteral("opened the packages window"));
+            qobject_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        if (ran || modal == nullptr || modal->objectName() != QStringLiteral("ProgressDialog")) return;
+        ran = true;
+        for (const Row& row : rows) {
+            const size_t before = Messages::ShownSoFar().size();
+            row.act();
+            const auto& shown = Messages::ShownSoFar();
+            if (shown.size() != before + 1 || shown.back().kind != Messages::Kind::Error || shown.back().text != busy)
+                notRefused.append(QString::fromLatin1(row.name));
+            whileRunning = whileRunning && session.runner().Running();
+        }
+    });
+    poll.start(1);
+    vestrane::EngineRunner::SetShowDelay(0);
+    Messages::ClearShown();
+    main.deleteButton->click();
+    vestrane::EngineRunner::SetShowDelay(50);
+    poll.stop();
+
+    QVERIFY(ran);
+    QVERIFY(whileRunning);
+    QVERIFY2(notRefused.isEmpty(), qPrintable(notRefused.join(u'|')));
+    // The Delete finished whole and the list kept every entry.
+    QCOMPARE(QDir(fixture.tree.Path(QStringLiteral("firmware/many"))).entryList(QDir::Files).size(), 0);
+    QCOMPARE(static_cast<int>(session.deletionEntries().size()), kFiles);
+    QVERIFY2(Messages::ShownSoFar().back().text.startsWith(session.texts.done),
+             qPrintable(Messages::ShownSoFar().back().text));
+    // Nothing the rows would have changed did change.
+    QCOMPARE(session.firmwareFolder(), fixture.Firmware());
+    QCOMPARE(main.firmwareEdit->text(), fixture.Firmware());
+    QCOMPARE(fixture.TickedBoxes(), GuiFixture::SampleBoxes());
+    QVERIFY(session.isTicked(QStringLiteral("Calc")));
+    QVERIFY(!main.selectAllCheckBox->isChecked());
+    QVERIFY(session.tickedUserLists().isEmpty());
+    QCOMPARE(windows.userListsWindow->listsWidget->item(0)->checkState(), Qt::Unchecked);
+    QCOMPARE(main.languageComboBox->currentIndex(), 0);
+    QCOMPARE(main.languageComboBox->currentText(), QStringLiteral("English"));
+    QCOMPARE(main.listLabel->text(), listWord);
+    QCOMPARE(main.freedLabel->text(), freed);
+    QCOMPARE(vestrane::FolderChooser::TimesAsked(), chooserAsked);
+    vestrane::FolderChooser::SetNextDirectory(QString());
+    for (const char* written : {"program/MyApp/photos.txt", "program/MyApp/Made.txt", "program/back"})
+        QVERIFY2(!fixture.tree.Exists(QString::fromLatin1(written)), written);
+}
+
+// Two packages of one English name (in any letter case) chosen together
+// were saved one over the other, and the box named both as saved: the
+// second is saved under a numbered name of its own.
+void HostileWindowTest::packagesOfOneNameAreSavedUnderNumberedNames() {
+    const struct {
+        const char* second;
+        const char* secondList;
+    } cases[] = {{"Same", "Same (2)"}, {"SAME", "SAME (2)"}};
+    for (const auto& c : cases) {
+        GuiFixture fixture;
+        for (const int n : {1, 2}) {
+            vestrane::test::sis::Package built;
+            built.uid = 0x20000B00 + static_cast<quint32>(n);
+            built.names = {n == 1 ? QStringLiteral("Same") : QString::fromLatin1(c.second)};
+            built.files.targets = {QStringLiteral("z:\\sys\\bin\\same%1.exe").arg(n)};
+            fixture.tree.Write(QStringLiteral("firmware/system/install/same%1.sis").arg(n),
+                               vestrane::test::sis::Controller(built));
+        }
+        Windows& windows = fixture.Create();
+        windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+        vestrane::Session& session = *windows.session;
+        vestrane::PackagesDialog packages(session.runner(), session.program(), fixture.Firmware(),
+                                          vestrane::PackageTexts::read(vestrane::Texts::Current()), session.texts,
+                                          windows.userListsWindow.get());
+        QVERIFY(packages.load());
+        QAbstractItemModel* model = packages.packagesView->model();
+        packages.packagesView->clearSelection();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 1).data().toString().startsWith(QStringLiteral("0x20000B0")))
+                packages.packagesView->selectionModel()->select(
+                    model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(packages.packagesView->selectionModel()->selectedRows().size(), 2);
+        Messages::ClearShown();
+        packages.saveButton->click();
+        QCOMPARE(GuiFixture::Errors(), QStringList());
+        QCOMPARE(Messages::ShownSoFar().back().text,
+                 QStringLiteral("Saved as user lists: Same, ") + QString::fromLatin1(c.secondList));
+        QCOMPARE(vestrane::LoadListFile(session.program().UserList(QStringLiteral("Same"))),
+                 QStringList{QStringLiteral("\\sys\\bin\\same1.exe")});
+        QCOMPARE(vestrane::LoadListFile(session.program().UserList(QString::fromLatin1(c.secondList))),
+                 QStringList{QStringLiteral("\\sys\\bin\\same2.exe")});
+    }
 }
 
 // A language file named "..\..\outside\evil.lng" in the language folder was

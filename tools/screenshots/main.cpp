@@ -150,7 +150,8 @@ int main(int argc, char* argv[]) {
     ok &= Save(windows.userListsWindow.get(), out + QStringLiteral("/userListsWindow") + suffix);
     {
         // "From a package..." as My applications opens it, one package chosen.
-        vestrane::PackagesDialog packages(program, firmware, vestrane::PackageTexts::read(vestrane::Texts::Current()),
+        vestrane::PackagesDialog packages(windows.session->runner(), program, firmware,
+                                          vestrane::PackageTexts::read(vestrane::Texts::Current()),
                                           windows.session->texts, windows.userListsWindow.get());
         ok &= packages.load();
         packages.packagesView->selectRow(0);
