@@ -153,11 +153,14 @@ const std::vector<CommandSpec>& Commands() {
          u"      print what removing each application alone frees, largest first, and\n"
          u"      which files it shares with the others (default SPEC: detected)\n"},
         {QStringLiteral("delete"), Delete,
-         u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run] [--json]\n"
+         u"  delete FIRMWARE --apps SPEC [--user-lists NAMES] [--remove-empty-folders] [--dry-run]\n"
+         u"         [--allow-broken-packages] [--json]\n"
          u"      remove the applications' files and print each removed path; with\n"
          u"      --dry-run print what would go and change nothing; the questions the\n"
          u"      window asks before adding the settings wizard, the browser or the\n"
-         u"      application update are answered yes\n"},
+         u"      application update are answered yes; refuses to leave a package of\n"
+         u"      the firmware (its stub in \\system\\install) with part of its files\n"
+         u"      unless --allow-broken-packages is given\n"},
         {QStringLiteral("backup"), BackupCommand,
          u"  backup FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      archive each application's files into back/NAME.rsis; print each archive\n"},

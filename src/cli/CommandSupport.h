@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <vector>
+
 namespace vestrane::cli {
 
 /// A mistake in the command line: exit status 2 with the usage text.
@@ -89,5 +91,10 @@ SelectionRequest SelectionArguments(const ParsedArgs& parsed);
 /// The request's selection, with the boxes detection ticks on `firmware`
 /// for "detected". Throws Error when detection fails.
 Selection ResolveSelection(const SelectionRequest& request, const CommandContext& context, const QString& firmware);
+
+/// Names on stderr the packages of the firmware that a Delete of
+/// `deletionList` would leave with part of their files (calc and sizes say
+/// it beside their figures). Throws Error when a stub folder cannot be read.
+void MentionBrokenPackages(CommandContext& context, const std::vector<ListEntry>& deletionList);
 
 }  // namespace vestrane::cli

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "engine/AddQuestions.h"
 #include "engine/Assembly.h"
 #include "engine/HeldTexts.h"
 #include "engine/LineSources.h"
+#include "engine/Ownership.h"
 #include "engine/Removal.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -12,6 +14,7 @@
 
 #include <QJsonArray>
 
+#include <limits>
 #include <memory>
 
 namespace vestrane::cli {
@@ -35,12 +38,34 @@ QStringList WarnOfUnverifiedLists(const CommandContext& context, const Selection
     return unverified;
 }
 
+// The packages a Delete of `deletionList` would break, looked at through a
+// lookup of its own: what it could not read is not Delete's to report.
+PackageGuard CheckPackages(CommandContext& context, const std::vector<ListEntry>& deletionList) {
+    RealFileSystem fs;
+    FirmwareLookup lookup(fs);
+    PackageGuard guard = PackagesBrokenBy(lookup, deletionList, context.WorkFor(QStringLiteral("packages"), true));
+    context.progress.Clear();
+    if (guard.end.cancelled) throw Cancelled{};
+    if (!guard.end.Completed()) throw Error(guard.end.error);
+    return guard;
+}
+
 void AddVerified(QJsonObject& document, const QStringList& unverified) {
     document.insert(QStringLiteral("verified"), unverified.isEmpty());
     document.insert(QStringLiteral("unverifiedLists"), QJsonArray::fromStringList(unverified));
 }
 
 }  // namespace
+
+void MentionBrokenPackages(CommandContext& context, const std::vector<ListEntry>& deletionList) {
+    const PackageGuard guard = CheckPackages(context, deletionList);
+    if (guard.broken.empty()) return;
+    context.err << QStringLiteral(
+                       "vestrane-cli: a Delete of this selection would leave part of the files of %1 "
+                       "package(s) of the firmware (files removed / files present):\n")
+                       .arg(guard.broken.size())
+                << guard.Lines(std::numeric_limits<int>::max()) << u'\n';
+}
 
 int List(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions + QSet<QString>{QStringLiteral("--target")});
@@ -103,6 +128,9 @@ int Calc(CommandContext& context, const QStringList& arguments) {
     context.progress.Clear();
     if (estimate.end.cancelled) throw Cancelled{};
     if (!estimate.end.Completed()) throw Error(estimate.end.error);
+    std::vector<ListEntry> deletionList;
+    assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
+    MentionBrokenPackages(context, deletionList);
     if (context.json) {
         PrintJson(context, {{QStringLiteral("firmware"), firmware},
                             {QStringLiteral("bytes"), estimate.bytes},
@@ -121,7 +149,8 @@ int Calc(CommandContext& context, const QStringList& arguments) {
 
 int Delete(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, kSelectionOptions,
-                                        {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run")});
+                                        {QStringLiteral("--remove-empty-folders"), QStringLiteral("--dry-run"),
+                                         QStringLiteral("--allow-broken-packages")});
     RequireOneFirmware(parsed, QStringLiteral("delete"));
     const SelectionRequest request = SelectionArguments(parsed);
     const QString firmware = ExistingFirmware(context.program, parsed.positional.first());
@@ -141,6 +170,20 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     ListAssembler assembler(context.program, lookup, firmware);
     std::vector<ListEntry> deletionList;
     assembler.CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
+    // The firmware's own records say which files belong together: a package
+    // left with part of its files may no longer work, nor what needs it.
+    if (!deletionList.empty() && !parsed.Has(QStringLiteral("--allow-broken-packages"))) {
+        const PackageGuard guard = CheckPackages(context, deletionList);
+        if (!guard.broken.empty()) {
+            context.err << QStringLiteral(
+                               "vestrane-cli: nothing deleted: this Delete would leave part of the files "
+                               "of %1 package(s) of the firmware (files removed / files present; "
+                               "--allow-broken-packages deletes all the same):\n")
+                               .arg(guard.broken.size())
+                        << guard.Lines(std::numeric_limits<int>::max()) << u'\n';
+            return kExitFailure;
+        }
+    }
     // Never stopped half-way: an application left partly removed is worse
     // than the wait.
     const DeleteResult result =

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
+#include "engine/Assembly.h"
 #include "engine/Sizes.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -50,6 +51,9 @@ int Sizes(CommandContext& context, const QStringList& arguments) {
     context.progress.Clear();
     if (sizes.end.cancelled) throw Cancelled{};
     if (!sizes.end.Completed()) throw Error(sizes.end.error);
+    std::vector<ListEntry> deletionList;
+    ListAssembler(context.program, lookup, firmware).CollectCheckedApps(selection, ListTarget::Deletion, deletionList);
+    MentionBrokenPackages(context, deletionList);
 
     const std::vector<ApplicationSize> sorted = LargestFirst(sizes.applications);
     if (context.json) {

@@ -254,6 +254,11 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
                     for (const QString& named : patternFiles.Expand(file))
                         entriesOfPackage.push_back({firmware, named});
             }
+            for (const ListEntry& entry : entriesOfPackage) {
+                const auto resolved = lookup.Resolve(firmware, entry.line);
+                if (resolved && resolved->type == EntryType::File)
+                    package.presentFiles.push_back({entry.line, resolved->path});
+            }
             const Estimate estimate = Calculate(entriesOfPackage, lookup);
             if (!estimate.end.Completed()) throw Error(estimate.end.error);
             package.files = static_cast<qint64>(distinct.size());

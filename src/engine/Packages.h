@@ -17,6 +17,12 @@ class ProgramFolder;
 /// The folder of a firmware that holds its package stubs.
 inline constexpr QStringView kInstallFolderLine = u"\\system\\install";
 
+/// A file of the firmware that a package names.
+struct PresentFile {
+    QString line;  ///< as the package names it; for a pattern, its folder and the file's name
+    QString path;  ///< where it lies
+};
+
 /// A package stub of a firmware and what its files take there.
 struct FirmwarePackage {
     QString stub;        ///< native path of the stub file
@@ -24,6 +30,7 @@ struct FirmwarePackage {
     qint64 files = 0;    ///< distinct targets it names (equal in any letter case count once; a pattern once)
     qint64 present = 0;  ///< the files the firmware holds of those, with every file a pattern matches
     qint64 bytes = 0;    ///< what the present files take, as Calculate counts them
+    std::vector<PresentFile> presentFiles;  ///< the files the firmware holds of those, in package order
 };
 
 /// A stub that was not read, and why.

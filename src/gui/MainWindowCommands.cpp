@@ -10,6 +10,7 @@
 #include "engine/Backup.h"
 #include "engine/Catalogue.h"
 #include "engine/Language.h"
+#include "engine/Ownership.h"
 #include "engine/Removal.h"
 #include "gui/Guard.h"
 #include "gui/Messages.h"
@@ -146,6 +147,21 @@ void MainWindow::deleteListed() {
         // The extra folders follow the boxes as they are ticked now.
         const Ticks ticks = currentSelection().ticks;
         const DeleteOptions options{.removeEmptyFolders = removeEmptyFoldersCheckBox->isChecked()};
+        // The firmware's own records say which files belong together: a
+        // package left with part of its files may no longer work, nor what
+        // needs it. Asked before anything goes; stopping it deletes nothing.
+        const PackageGuard guard =
+            m_session.runner().Run(Tr(key::checkingPackages), EngineRunner::Stop::Allowed, [&](const Work& work) {
+                RealFileSystem fs;
+                FirmwareLookup lookup(fs);
+                return PackagesBrokenBy(lookup, deletionList, work);
+            });
+        if (guard.end.cancelled) return;
+        if (!guard.end.error.isEmpty()) throw Error(guard.end.error);
+        if (!guard.broken.empty() &&
+            !Messages::AskRisky(this, Tr(key::packagesBroken) + u'\n' + guard.Lines() + QStringLiteral("\n\n") +
+                                          Tr(key::packagesDeleteAnyway)))
+            return;
         const DeleteResult result =
             m_session.runner().Run(Tr(key::deleting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 RealFileSystem fs;

@@ -30,9 +30,9 @@ Messages::Answer Messages::Show(QWidget* parent, Kind kind, const QString& text)
     if (!state.nextAnswers.empty()) {
         const Answer answer = state.nextAnswers.front();
         state.nextAnswers.pop_front();
-        return kind == Kind::Confirmation ? answer : Answer::Ok;
+        return kind == Kind::Confirmation || kind == Kind::Risky ? answer : Answer::Ok;
     }
-    if (state.unattended) return Answer::Ok;
+    if (state.unattended) return kind == Kind::Risky ? Answer::Cancel : Answer::Ok;
 
     const FocusReturn focus(parent);
     QMessageBox box(parent);
@@ -55,8 +55,15 @@ Messages::Answer Messages::Show(QWidget* parent, Kind kind, const QString& text)
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             box.setDefaultButton(QMessageBox::Ok);
             break;
+        case Kind::Risky:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            break;
     }
-    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+    const int chosen = box.exec();
+    return chosen == QMessageBox::Ok || chosen == QMessageBox::Yes ? Answer::Ok : Answer::Cancel;
 }
 
 void Messages::SetNextAnswer(Answer answer) { State().nextAnswers.push_back(answer); }

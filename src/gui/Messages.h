@@ -17,6 +17,7 @@ public:
         Error,         ///< critical, OK
         Information,   ///< OK
         Confirmation,  ///< question, OK and Cancel
+        Risky,         ///< question, Yes and No, No the default (answered Ok for Yes)
     };
     enum class Answer { Ok, Cancel };
 
@@ -34,12 +35,14 @@ public:
     static bool Confirm(QWidget* parent, const QString& text) {
         return Show(parent, Kind::Confirmation, text) == Answer::Ok;
     }
+    /// Yes or No to something that may do harm: No unless Yes is chosen.
+    static bool AskRisky(QWidget* parent, const QString& text) { return Show(parent, Kind::Risky, text) == Answer::Ok; }
 
     /// Tests: the next box is answered with `answer` instead of being shown.
     /// Answers queue up, one per box.
     static void SetNextAnswer(Answer answer);
     /// Tests: boxes without a queued answer are answered Ok instead of
-    /// being shown.
+    /// being shown; a risky question, with its default, No.
     static void SetUnattended(bool unattended);
     /// Every box asked for since the last ClearShown, in order.
     static const std::vector<Shown>& ShownSoFar();

@@ -98,6 +98,12 @@ inline constexpr TextKey stubDamagedAt{u"Packages", u"Damaged at", u"damaged at 
 inline constexpr TextKey stubOldFormat{u"Packages", u"Old format",
                                        u"a package of the format before Symbian 9, not read"};
 inline constexpr TextKey stubLeadsOut{u"Packages", u"Leads out", u"a link that leads out of the firmware folder"};
+// Delete's question when it would leave a package of the firmware with part of its files.
+inline constexpr TextKey packagesBroken{
+    u"Packages", u"Broken",
+    u"This Delete would remove part of the files of these packages of the firmware (files removed / files "
+    u"present), and what stays may no longer work:"};
+inline constexpr TextKey packagesDeleteAnyway{u"Packages", u"Delete anyway", u"Delete all the same?"};
 // The progress window's titles and steps.
 inline constexpr TextKey detecting{u"Progress", u"Detect", u"Looking for the applications of the firmware"};
 inline constexpr TextKey adding{u"Progress", u"Add", u"Add"};
@@ -106,6 +112,7 @@ inline constexpr TextKey deleting{u"Progress", u"Delete", u"Delete"};
 inline constexpr TextKey backingUp{u"Progress", u"Backup", u"Backup"};
 inline constexpr TextKey restoring{u"Progress", u"Return", u"Return"};
 inline constexpr TextKey collecting{u"Progress", u"Collect", u"Collecting the files of the ticked applications"};
+inline constexpr TextKey checkingPackages{u"Progress", u"Packages", u"Checking the packages of the firmware"};
 /// %1: the list's name.
 inline constexpr TextKey creatingTheList{u"Progress", u"Create", u"Creating the list %1"};
 inline constexpr TextKey anotherCommand{u"Progress", u"Busy", u"Another command is still running."};

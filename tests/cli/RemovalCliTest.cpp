@@ -141,6 +141,54 @@ TEST_F(RemovalCliTest, FoldersThatCannotBeReadAreErrorsNotAbsences) {
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/Resource/Apps/Calcsoft.mif")));
 }
 
+// The SyncML framework claims two files the Notes list removes (the list as
+// it stood when this was found, in a program folder of the test's own).
+TEST(PackageGuardCliTest, ADeleteThatBreaksAPackageIsRefusedUnlessAllowedAndCalcAndSizesSayIt) {
+    TempTree tree;
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    tree.WriteList(
+        QStringLiteral("home/SISDel/Notes.txt"),
+        {QStringLiteral("\\sys\\bin\\Notepad.exe"), QStringLiteral("\\sys\\bin\\nsmlnotepaddataprovider.dll"),
+         QStringLiteral("\\resource\\NSmlNotepadDataStoreFormat.RSC")});
+    tree.Write(QStringLiteral("fw/system/install/syncmlfw_stub.sis"),
+               test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/sis-stubs/more/syncmlfw_stub.sis")));
+    for (const char* file : {"fw/sys/bin/Notepad.exe", "fw/sys/bin/nsmlnotepaddataprovider.dll",
+                             "fw/resource/NSmlNotepadDataStoreFormat.RSC", "fw/sys/bin/nsmlhttp.dll"})
+        tree.Write(QString::fromLatin1(file));
+    const QString home = tree.Path(QStringLiteral("home"));
+    const QString firmware = tree.Path(QStringLiteral("fw"));
+    const QString broken = QStringLiteral(
+        "SyncML Framework (0x20012490), 2/3: \\sys\\bin\\nsmlnotepaddataprovider.dll, "
+        "\\resource\\NSmlNotepadDataStoreFormat.RSC\n");
+    const QStringList before = tree.Files();
+
+    for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--dry-run")}}) {
+        SCOPED_TRACE(extra.join(u' ').toStdString());
+        const CliRun refused = test::RunCommandAt(
+            home,
+            QStringList{QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("Notes")} + extra);
+        EXPECT_EQ(refused.status, kExitFailure);
+        EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("--allow-broken-packages"))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.endsWith(broken)) << refused.err.toStdString();
+        EXPECT_EQ(tree.Files(), before);
+    }
+    for (const char* command : {"calc", "sizes"}) {
+        SCOPED_TRACE(command);
+        const CliRun told = test::RunCommandAt(
+            home, {QString::fromLatin1(command), firmware, QStringLiteral("--apps"), QStringLiteral("Notes")});
+        EXPECT_EQ(told.status, kExitOk) << told.err.toStdString();
+        EXPECT_TRUE(told.err.endsWith(broken)) << told.err.toStdString();
+    }
+
+    const CliRun allowed =
+        test::RunCommandAt(home, {QStringLiteral("delete"), firmware, QStringLiteral("--apps"), QStringLiteral("Notes"),
+                                  QStringLiteral("--allow-broken-packages")});
+    EXPECT_EQ(allowed.status, kExitOk) << allowed.err.toStdString();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/sys/bin/nsmlnotepaddataprovider.dll")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/sys/bin/nsmlhttp.dll")));
+}
+
 // A bad command line is a usage error whatever the folder: one that is
 // there, one that holds the program folder (refused by the commands that
 // change the firmware) and one that is missing.

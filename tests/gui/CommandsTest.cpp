@@ -104,6 +104,7 @@ private Q_SLOTS:
     void calculateShowsWhatTheListedFilesTake();
     void deleteRemovesListedFilesExtraAndEmptyFolders();
     void deleteTestsTheListBeforeTheFolder();
+    void deleteAsksBeforeLeavingAPackageWithPartOfItsFiles();
     void backupDeleteReturnRestoresEveryByte();
     void returnReportsEachMissingArchive();
     void cancelledBackupKeepsFinishedArchivesOnly();
@@ -336,6 +337,51 @@ void CommandsTest::deleteTestsTheListBeforeTheFolder() {
     main.deleteButton->click();
     QCOMPARE(GuiFixture::Errors(), QStringList{texts.doNotEnterThePath});
     QCOMPARE(fixture.tree.Files(), files);
+}
+
+void CommandsTest::deleteAsksBeforeLeavingAPackageWithPartOfItsFiles() {
+    // The SyncML framework claims two files of the Notes list (as it stood
+    // when this was found); the sample holds them and the test adds another
+    // file of the framework.
+    GuiFixture fixture;
+    fixture.tree.WriteList(
+        QStringLiteral("program/SISDel/Notes.txt"),
+        {QStringLiteral("\\sys\\bin\\Notepad.exe"), QStringLiteral("\\sys\\bin\\nsmlnotepaddataprovider.dll"),
+         QStringLiteral("\\resource\\NSmlNotepadDataStoreFormat.RSC")});
+    fixture.tree.Write(
+        QStringLiteral("firmware/system/install/syncmlfw_stub.sis"),
+        vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/tests/data/sis-stubs/more/syncmlfw_stub.sis")));
+    fixture.tree.Write(QStringLiteral("firmware/SYS/bin/nsmlhttp.dll"));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(15)->setChecked(true);  // Notes
+    main.addButton->click();
+    const auto before = Snapshot(fixture.Firmware());
+
+    // No, the default: nothing goes.
+    Messages::ClearShown();
+    Messages::SetNextAnswer(Answer::Cancel);
+    main.deleteButton->click();
+    QCOMPARE(Messages::ShownSoFar().size(), size_t{1});
+    QCOMPARE(Messages::ShownSoFar().front().kind, Messages::Kind::Risky);
+    const QString question = Shown().front();
+    QVERIFY2(question.contains(QStringLiteral("\nSyncML Framework (0x20012490), 2/3: "
+                                              "\\sys\\bin\\nsmlnotepaddataprovider.dll, "
+                                              "\\resource\\NSmlNotepadDataStoreFormat.RSC\n")),
+             qPrintable(question));
+    QCOMPARE(Snapshot(fixture.Firmware()), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // Yes: the list goes, the framework's other file stays.
+    Messages::ClearShown();
+    Messages::SetNextAnswer(Answer::Ok);
+    main.deleteButton->click();
+    QCOMPARE(Shown().size(), 2);
+    QCOMPARE(Shown().back(), HeldTexts().done);
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/nsmlnotepaddataprovider.dll")));
+    QVERIFY(fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/nsmlhttp.dll")));
 }
 
 void CommandsTest::backupDeleteReturnRestoresEveryByte() {
