@@ -11,7 +11,6 @@
 #include "platform/NameCase.h"
 #include "platform/ProgramFolder.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <exception>
@@ -92,26 +91,50 @@ bool IsRegistrationPattern(const QString& line) {
     return IsResourcePattern(line) && line.chopped(3).endsWith(QStringLiteral("_reg"), Qt::CaseInsensitive);
 }
 
-// The pattern as an expression over whole lines, or over names alone: "*"
-// and "?" never cross a backslash, letters match in any case.
-QRegularExpression PatternExpression(const QString& pattern) {
-    QString expression = QStringLiteral("\\A");
-    for (const QChar c : pattern) {
-        if (c == u'*')
-            expression += QStringLiteral("[^\\\\]*");
-        else if (c == u'?')
-            expression += QStringLiteral("[^\\\\]");
-        else
-            expression += QRegularExpression::escape(QString(c));
+// Whether `name` matches `pattern`, both upper-cased and without a
+// backslash: "*" any run of characters, "?" any one. Backtracks to the last
+// star only, which is enough for a pattern of stars and literals.
+bool WildcardMatch(QStringView name, QStringView pattern) {
+    qsizetype n = 0;
+    qsizetype p = 0;
+    qsizetype star = -1;
+    qsizetype resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
     }
-    expression += QStringLiteral("\\z");
-    return QRegularExpression(expression, QRegularExpression::CaseInsensitiveOption);
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+// Whether an upper-cased line matches an upper-cased pattern: folder by
+// folder, "*" and "?" never crossing a backslash.
+bool LineMatches(QStringView line, QStringView pattern) {
+    while (true) {
+        const qsizetype lineEnd = line.indexOf(u'\\');
+        const qsizetype patternEnd = pattern.indexOf(u'\\');
+        if ((lineEnd < 0) != (patternEnd < 0)) return false;
+        if (lineEnd < 0) return WildcardMatch(line, pattern);
+        if (!WildcardMatch(line.left(lineEnd), pattern.left(patternEnd))) return false;
+        line = line.mid(lineEnd + 1);
+        pattern = pattern.mid(patternEnd + 1);
+    }
 }
 
 // The files of the firmware a pattern line names, as list lines spelt as the
 // pattern spells the folder and the firmware the name, in listing order.
-// Many stubs name files in the same few folders with the same suffixes, so
-// each folder is listed and each pattern compiled once per command.
+// Many stubs name files in the same few folders, so each folder is listed
+// once per command.
 class PatternFiles {
 public:
     PatternFiles(FirmwareLookup& lookup, QString firmware) : lookup_(lookup), firmware_(std::move(firmware)) {}
@@ -120,39 +143,109 @@ public:
         const qsizetype slash = pattern.lastIndexOf(u'\\');
         const QString folderLine = slash <= 0 ? QString() : pattern.left(slash);
         if (IsPattern(folderLine)) return {};  // only the name may vary
-        const std::vector<DirEntry>& entries = Files(folderLine);
-        const QRegularExpression& name = Expression(pattern.mid(slash + 1));
+        const std::vector<Named>& entries = Files(folderLine);
+        const QString name = UpcasedKey(QStringView(pattern).mid(slash + 1));
         QStringList lines;
-        for (const DirEntry& entry : entries)
-            if (name.match(entry.name).hasMatch()) lines.append(folderLine + u'\\' + entry.name);
+        for (const Named& entry : entries)
+            if (WildcardMatch(entry.key, name)) lines.append(folderLine + u'\\' + entry.name);
         return lines;
     }
 
 private:
-    const std::vector<DirEntry>& Files(const QString& folderLine) {
+    struct Named {
+        QString name;
+        QString key;  ///< upper-cased
+    };
+
+    const std::vector<Named>& Files(const QString& folderLine) {
         const QString key = UpcasedKey(folderLine);
         auto found = folders_.find(key);
         if (found != folders_.end()) return found->second;
-        std::vector<DirEntry> files;
+        std::vector<Named> files;
         const auto folder = lookup_.Resolve(firmware_, folderLine);
         if (folder && folder->type == EntryType::Directory) {
             std::error_code error;
             for (DirEntry& entry : SortedListing(lookup_.Fs(), folder->path, error))
-                if (entry.type == EntryType::File) files.push_back(std::move(entry));
+                if (entry.type == EntryType::File) files.push_back({entry.name, UpcasedKey(entry.name)});
         }
         return folders_.emplace(key, std::move(files)).first->second;
     }
 
-    const QRegularExpression& Expression(const QString& pattern) {
-        auto found = expressions_.find(pattern);
-        if (found == expressions_.end()) found = expressions_.emplace(pattern, PatternExpression(pattern)).first;
-        return found->second;
-    }
-
     FirmwareLookup& lookup_;
     QString firmware_;
-    std::unordered_map<QString, std::vector<DirEntry>> folders_;
-    std::unordered_map<QString, QRegularExpression> expressions_;
+    std::unordered_map<QString, std::vector<Named>> folders_;
+};
+
+// Every file of a set of packages, for finding the packages that own a list
+// line: each target by its upper-cased line, each pattern once (however
+// many packages name it) under its folder, so a line is looked at only
+// against the patterns of its own folder.
+class OwnerIndex {
+public:
+    struct Owner {
+        std::size_t package;  ///< in the packages given
+        qsizetype file;       ///< in Files(package)
+    };
+
+    explicit OwnerIndex(const std::vector<FirmwarePackage>& packages) {
+        files_.reserve(packages.size());
+        for (std::size_t package = 0; package < packages.size(); ++package) {
+            files_.push_back(DistinctLines(packages[package].package.lines));
+            const QStringList& files = files_.back();
+            for (qsizetype file = 0; file < files.size(); ++file) {
+                QString key = UpcasedKey(files.at(file));
+                if (!IsPattern(key)) {
+                    exact_[key].push_back({package, file});
+                    continue;
+                }
+                const auto [found, added] = patternIndex_.try_emplace(key, patterns_.size());
+                if (added) {
+                    const qsizetype slash = key.lastIndexOf(u'\\');
+                    const QString folder = slash < 0 ? QString() : key.left(slash);
+                    if (IsPattern(folder))
+                        anywhere_.push_back(patterns_.size());
+                    else
+                        byFolder_[folder].push_back(patterns_.size());
+                    patterns_.push_back({key, key.mid(slash + 1), {}});
+                }
+                patterns_[found->second].owners.push_back({package, file});
+            }
+        }
+    }
+
+    const QStringList& Files(std::size_t package) const { return files_[package]; }
+
+    /// Calls `found` with every package file that `line` is, or matches.
+    template <typename Found>
+    void ForEachOwner(const QString& line, Found&& found) const {
+        const QString key = UpcasedKey(line);
+        if (const auto exact = exact_.find(key); exact != exact_.end())
+            for (const Owner& owner : exact->second) found(owner);
+        const qsizetype slash = key.lastIndexOf(u'\\');
+        if (const auto folder = byFolder_.find(slash < 0 ? QString() : key.left(slash)); folder != byFolder_.end()) {
+            const QStringView name = QStringView(key).mid(slash + 1);
+            for (const std::size_t pattern : folder->second)
+                if (WildcardMatch(name, patterns_[pattern].name))
+                    for (const Owner& owner : patterns_[pattern].owners) found(owner);
+        }
+        for (const std::size_t pattern : anywhere_)
+            if (LineMatches(key, patterns_[pattern].whole))
+                for (const Owner& owner : patterns_[pattern].owners) found(owner);
+    }
+
+private:
+    struct Pattern {
+        QString whole;  ///< upper-cased
+        QString name;   ///< its last part
+        std::vector<Owner> owners;
+    };
+
+    std::vector<QStringList> files_;
+    std::unordered_map<QString, std::vector<Owner>> exact_;
+    std::unordered_map<QString, std::size_t> patternIndex_;
+    std::vector<Pattern> patterns_;
+    std::unordered_map<QString, std::vector<std::size_t>> byFolder_;
+    std::vector<std::size_t> anywhere_;  ///< patterns whose folders vary too
 };
 
 }  // namespace
@@ -292,16 +385,14 @@ std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, Fir
         QString name;
         bool userList = false;
         QStringList lines;
-        QSet<QString> keys;
     };
     std::vector<ListLines> lists;
     ListAssembler assembler(program, lookup, firmware);
     const auto collect = [&](const QString& name, bool userList, const QString& list, const QString& languageList) {
-        ListLines read{name, userList, {}, {}};
+        ListLines read{name, userList, {}};
         std::vector<ListEntry> unused;
         assembler.AddListFile(list, ListTarget::Staging, unused, read.lines);
         assembler.AddLanguageVariants(languageList, ListTarget::Staging, unused, read.lines);
-        for (const QString& line : read.lines) read.keys.insert(UpcasedKey(line));
         lists.push_back(std::move(read));
     };
     for (const CatalogueEntry& entry : Catalogue()) {
@@ -314,56 +405,54 @@ std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, Fir
         collect(name, true, program.UserList(name), program.UserLanguageList(name));
     }
 
-    std::vector<PackageComparison> comparisons;
-    for (const FirmwarePackage& package : packages) {
-        const QStringList files = DistinctLines(package.package.lines);
-        QSet<QString> fileKeys;
-        std::vector<QRegularExpression> patterns;
-        for (const QString& file : files) {
-            if (IsPattern(file))
-                patterns.push_back(PatternExpression(file));
-            else
-                fileKeys.insert(UpcasedKey(file));
-        }
-        const auto owned = [&](const QString& line) {
-            if (fileKeys.contains(UpcasedKey(line))) return true;
-            for (const QRegularExpression& pattern : patterns)
-                if (pattern.match(line).hasMatch()) return true;
-            return false;
+    // Each list's lines once (the first spelling of each, in list order),
+    // each looked up once in the index of every package's files: which files
+    // of which packages a line covers, and which lines a package owns.
+    const OwnerIndex index(packages);
+    std::vector<std::vector<ListOverlap>> overlaps(packages.size());
+    for (const ListLines& list : lists) {
+        const QStringList lines = DistinctLines(list.lines);
+        struct Meeting {
+            std::vector<bool> covered;     ///< by package file
+            std::vector<qsizetype> owned;  ///< lines the package owns, ascending, each once
         };
-        PackageComparison comparison{&package, {}};
-        for (const ListLines& list : lists) {
-            ListOverlap overlap{list.name, list.userList, static_cast<qint64>(files.size()), 0, {}, {}};
-            for (const QString& file : files) {
-                bool covered = false;
-                if (!IsPattern(file)) {
-                    covered = list.keys.contains(UpcasedKey(file));
-                } else {
-                    // A pattern is covered by any line it matches.
-                    const QRegularExpression pattern = PatternExpression(file);
-                    for (const QString& line : list.lines)
-                        if (pattern.match(line).hasMatch()) {
-                            covered = true;
-                            break;
-                        }
+        std::unordered_map<std::size_t, Meeting> meetings;
+        std::vector<std::size_t> met;  ///< packages in the order the list first meets them
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            index.ForEachOwner(lines.at(line), [&](const OwnerIndex::Owner& owner) {
+                auto [found, added] = meetings.try_emplace(owner.package);
+                Meeting& meeting = found->second;
+                if (added) {
+                    meeting.covered.assign(static_cast<std::size_t>(index.Files(owner.package).size()), false);
+                    met.push_back(owner.package);
                 }
-                if (covered)
+                meeting.covered[static_cast<std::size_t>(owner.file)] = true;
+                if (meeting.owned.empty() || meeting.owned.back() != line) meeting.owned.push_back(line);
+            });
+        }
+        for (const std::size_t package : met) {
+            const Meeting& meeting = meetings.at(package);
+            const QStringList& files = index.Files(package);
+            ListOverlap overlap{list.name, list.userList, files.size(), 0, {}, {}};
+            for (qsizetype file = 0; file < files.size(); ++file) {
+                if (meeting.covered[static_cast<std::size_t>(file)])
                     ++overlap.covered;
                 else
-                    overlap.lacking.append(file);
+                    overlap.lacking.append(files.at(file));
             }
-            if (overlap.covered == 0) continue;
-            QSet<QString> seen;
-            for (const QString& line : list.lines) {
-                const QString key = UpcasedKey(line);
-                if (seen.contains(key) || owned(line)) continue;
-                seen.insert(key);
-                overlap.extra.append(line);
+            auto owned = meeting.owned.begin();
+            for (qsizetype line = 0; line < lines.size(); ++line) {
+                if (owned != meeting.owned.end() && *owned == line)
+                    ++owned;
+                else
+                    overlap.extra.append(lines.at(line));
             }
-            comparison.lists.push_back(std::move(overlap));
+            overlaps[package].push_back(std::move(overlap));
         }
-        if (!comparison.lists.empty()) comparisons.push_back(std::move(comparison));
     }
+    std::vector<PackageComparison> comparisons;
+    for (std::size_t package = 0; package < packages.size(); ++package)
+        if (!overlaps[package].empty()) comparisons.push_back({&packages[package], std::move(overlaps[package])});
     return comparisons;
 }
 

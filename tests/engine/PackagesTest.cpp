@@ -250,6 +250,59 @@ TEST_F(PackagesTest, ADoubledBackslashInATargetIsOne) {
     EXPECT_EQ(read.packages[0].present, 1);
 }
 
+TEST_F(PackagesTest, PatternsMatchNamesAsTheFirmwareComparesThemAndNeverAcrossAFolder) {
+    // Letters compare one code unit at a time, upper-cased on its own, as
+    // every lookup of a firmware file does: the long "ſ" and the Kelvin sign
+    // are not "s" and "k" there, so a pattern of them names neither.
+    const struct {
+        const char16_t* pattern;
+        const char16_t* line;
+        bool owned;
+    } cases[] = {
+        {u"\\sys\\bin\\spy*.dll", u"\\sys\\bin\\SPY1.DLL", true},
+        {u"\\sys\\bin\\\u017Fpy*.dll", u"\\sys\\bin\\spy1.dll", false},
+        {u"\\sys\\bin\\\u212A*.dll", u"\\sys\\bin\\k1.dll", false},
+        {u"\\sys\\bin\\a?c.dll", u"\\sys\\bin\\abc.dll", true},
+        {u"\\sys\\bin\\a?c.dll", u"\\sys\\bin\\ac.dll", false},
+        {u"\\sys\\bin\\*.dll", u"\\sys\\bin\\sub\\x.dll", false},
+        {u"\\sys\\*\\x.dll", u"\\sys\\bin\\x.dll", true},
+        {u"\\sys\\*\\x.dll", u"\\sys\\bin\\sub\\x.dll", false},
+        {u"\\sys\\bin\\*a*b*", u"\\sys\\bin\\xaybz", true},
+        {u"\\sys\\bin\\*a*b", u"\\sys\\bin\\abab", true},
+        {u"\\sys\\bin\\*a*b", u"\\sys\\bin\\abba", false},
+    };
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    const ProgramFolder program(tree.Path(QStringLiteral("home")));
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        const QString line = QString::fromUtf16(c.line);
+        SCOPED_TRACE((pattern + QStringLiteral(" ") + line).toStdString());
+        test::sis::Package built;
+        built.files.targets = {QStringLiteral("z:") + pattern, QStringLiteral("z:\\sys\\bin\\anchor.exe")};
+        tree.Write(QStringLiteral("fw/system/install/one.sis"), test::sis::Controller(built));
+        tree.WriteList(QStringLiteral("home/MyApp/probe.txt"), {QStringLiteral("\\sys\\bin\\anchor.exe"), line});
+        FirmwareLookup fresh(fs);
+        const FirmwarePackages read = ReadFirmwarePackages(fresh, firmware);
+        ASSERT_EQ(read.packages.size(), 1u);
+        const auto comparisons = ComparePackages(program, fresh, firmware, read.packages, {QStringLiteral("probe")});
+        ASSERT_EQ(comparisons.size(), 1u);
+        const ListOverlap& probe = comparisons[0].lists.back();
+        ASSERT_EQ(probe.list, QStringLiteral("probe"));
+        EXPECT_EQ(probe.covered, c.owned ? 2 : 1);
+        EXPECT_EQ(probe.extra, c.owned ? QStringList{} : QStringList{line});
+
+        // The same name in the firmware: present when the pattern names it
+        // (a pattern's folder never varies there).
+        const QString file = QStringLiteral("fw") + QString(line).replace(u'\\', u'/');
+        tree.Write(file);
+        FirmwareLookup again(fs);
+        const FirmwarePackages withFile = ReadFirmwarePackages(again, firmware);
+        ASSERT_EQ(withFile.packages.size(), 1u);
+        EXPECT_EQ(withFile.packages[0].present, c.owned && !pattern.contains(QStringLiteral("\\*\\")) ? 1 : 0);
+        QFile::remove(tree.Path(file));
+    }
+}
+
 TEST(SaveUserListTest, APackageBecomesAListAndALanguageListWithoutRepeats) {
     TempTree tree;
     const ProgramFolder program(tree.Root());
