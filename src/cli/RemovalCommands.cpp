@@ -40,10 +40,11 @@ QStringList WarnOfUnverifiedLists(const CommandContext& context, const Selection
 
 // The packages a Delete of `deletionList` would break, looked at through a
 // lookup of its own: what it could not read is not Delete's to report.
-PackageGuard CheckPackages(CommandContext& context, const std::vector<ListEntry>& deletionList) {
+PackageGuard CheckPackages(CommandContext& context, const std::vector<ListEntry>& deletionList, bool cancellable) {
     RealFileSystem fs;
     FirmwareLookup lookup(fs);
-    PackageGuard guard = PackagesBrokenBy(lookup, deletionList, context.WorkFor(QStringLiteral("packages"), true));
+    PackageGuard guard =
+        PackagesBrokenBy(lookup, deletionList, context.WorkFor(QStringLiteral("packages"), cancellable));
     context.progress.Clear();
     if (guard.end.cancelled) throw Cancelled{};
     if (!guard.end.Completed()) throw Error(guard.end.error);
@@ -58,7 +59,7 @@ void AddVerified(QJsonObject& document, const QStringList& unverified) {
 }  // namespace
 
 void MentionBrokenPackages(CommandContext& context, const std::vector<ListEntry>& deletionList) {
-    const PackageGuard guard = CheckPackages(context, deletionList);
+    const PackageGuard guard = CheckPackages(context, deletionList, true);
     if (guard.broken.empty()) return;
     context.err << QStringLiteral(
                        "vestrane-cli: a Delete of this selection would leave part of the files of %1 "
@@ -173,7 +174,8 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     // The firmware's own records say which files belong together: a package
     // left with part of its files may no longer work, nor what needs it.
     if (!deletionList.empty() && !parsed.Has(QStringLiteral("--allow-broken-packages"))) {
-        const PackageGuard guard = CheckPackages(context, deletionList);
+        // Delete hears no Ctrl+C once asked for, its check neither.
+        const PackageGuard guard = CheckPackages(context, deletionList, false);
         if (!guard.broken.empty()) {
             context.err << QStringLiteral(
                                "vestrane-cli: nothing deleted: this Delete would leave part of the files "
