@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "archiver/Archiver.h"
+#include "archiver/Command.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -13,7 +13,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,20 +34,6 @@
 
 namespace vestrane::archiver {
 
-ScopedUtf8Locale::ScopedUtf8Locale() {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        locale_ = ::newlocale(LC_CTYPE_MASK, name, nullptr);
-        if (locale_ != nullptr) break;
-    }
-    if (locale_ != nullptr) previous_ = ::uselocale(locale_);
-}
-
-ScopedUtf8Locale::~ScopedUtf8Locale() {
-    if (locale_ == nullptr) return;
-    ::uselocale(previous_);
-    ::freelocale(locale_);
-}
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,18 +43,6 @@ constexpr size_t kBufferSize = 64 * 1024;
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
-
-int Severity(ExitCode code) {
-    switch (code) {
-        case ExitCode::Success: return 0;
-        case ExitCode::Warning: return 1;
-        case ExitCode::NoFiles: return 2;
-        case ExitCode::Fatal: return 3;
-        case ExitCode::Usage: return 4;
-        case ExitCode::Stopped: return 5;
-    }
-    return 4;
-}
 
 class UniqueFd {
 public:
@@ -854,30 +827,6 @@ void StopStalled() {
 }
 
 namespace {
-std::atomic<unsigned long long> progress{0};
-}  // namespace
-
-std::uint64_t UnpackLimit(std::uint64_t archiveSize) {
-    constexpr std::uint64_t kRatio = 200;
-    std::uint64_t floor = std::uint64_t{1} << 30;
-    if (const char* text = std::getenv("VESTRANE_RAR_UNPACK_FLOOR")) {
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(text, &end, 10);
-        if (end != text && *end == '\0') floor = value;
-    }
-    const std::uint64_t scaled = archiveSize > UINT64_MAX / kRatio ? UINT64_MAX : archiveSize * kRatio;
-    return scaled > UINT64_MAX - floor ? UINT64_MAX : scaled + floor;
-}
-
-std::string UnpackLimitText(const std::string& archive, std::uint64_t limit) {
-    return archive + ": the archive unpacks to more than " + std::to_string(limit) +
-           " bytes (200 times its size and 1 GiB more); stopped there";
-}
-
-void NoteProgress() { progress.fetch_add(1, std::memory_order_relaxed); }
-unsigned long long ProgressCount() { return progress.load(std::memory_order_relaxed); }
-
-namespace {
 std::int64_t Nanoseconds(clockid_t clock) {
     timespec now{};
     if (::clock_gettime(clock, &now) != 0) return 0;
@@ -921,11 +870,6 @@ int StallSecondsFromEnvironment(int fallback) {
         if (seconds > 0) return seconds;
     }
     return fallback;
-}
-
-void Result::Report(ExitCode severity, std::string message) {
-    if (Severity(severity) > Severity(code)) code = severity;
-    messages.push_back(std::move(message));
 }
 
 fs::path MaskFolder(std::string_view mask) {
