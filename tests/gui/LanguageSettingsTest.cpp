@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -33,6 +34,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 using vestrane::Windows;
@@ -377,6 +379,26 @@ void LanguageSettingsTest::languageOfAFileName() {
 
 namespace {
 
+/// One of Qt's own texts: where Qt looks it up and its English original.
+struct QtText {
+    const char* context;
+    const char* english;
+};
+constexpr QtText kCancelText{"QPlatformTheme", "Cancel"};
+constexpr QtText kFolderFieldLabel{"QFileDialog", "Directory:"};
+
+/// What Qt's own Russian translation, as installed, says for `text`. The
+/// test follows Qt's wording rather than copying it, so a Qt update that
+/// rewords it is no fault of ours; empty when Qt has no such translation.
+QString QtRussian(const QtText& text) {
+    QTranslator translator;
+    if (!translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return {};
+    }
+    return translator.translate(text.context, text.english);
+}
+
 QString StandardCancelText() {
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Cancel);
@@ -389,8 +411,7 @@ QString FolderChooserFieldLabel() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
-    return label != nullptr ? label->text() : QString();
+    return dialog.labelText(QFileDialog::FileName);
 }
 
 }  // namespace
@@ -408,20 +429,28 @@ void LanguageSettingsTest::qtOwnTextsFollowTheChosenLanguage() {
         box->setCurrentIndex(box->findText(name));
         QCOMPARE(box->currentText(), name);
     };
+    const QString englishCancel = QString::fromLatin1(kCancelText.english);
+    const QString russianCancel = QtRussian(kCancelText);
+    const QString russianLabel = QtRussian(kFolderFieldLabel);
+    // Unless Qt's Russian differs from its English, the checks below prove nothing.
+    QVERIFY2(!russianCancel.isEmpty() && russianCancel != englishCancel, qPrintable(russianCancel));
+    QVERIFY2(!russianLabel.isEmpty() && russianLabel != QLatin1String(kFolderFieldLabel.english),
+             qPrintable(russianLabel));
+
     // Started in Russian: Qt's texts are Russian from the first show.
     QCOMPARE(box->currentText(), QStringLiteral("Russian"));
-    QCOMPARE(StandardCancelText(), QStringLiteral("Отмена"));
-    QCOMPARE(FolderChooserFieldLabel(), QStringLiteral("Каталог:"));
+    QCOMPARE(StandardCancelText(), russianCancel);
+    QCOMPARE(FolderChooserFieldLabel(), russianLabel);
 
     choose(QStringLiteral("English"));
-    QCOMPARE(StandardCancelText(), QStringLiteral("Cancel"));
-    QCOMPARE(FolderChooserFieldLabel(), QStringLiteral("Directory:"));
+    QCOMPARE(StandardCancelText(), englishCancel);
+    QCOMPARE(FolderChooserFieldLabel(), QString::fromLatin1(kFolderFieldLabel.english));
 
     choose(QStringLiteral("Russian"));
-    QCOMPARE(StandardCancelText(), QStringLiteral("Отмена"));
+    QCOMPARE(StandardCancelText(), russianCancel);
     // A language Qt has no translations for: Qt's English, even with Russian texts inside.
     choose(QStringLiteral("Klingon"));
-    QCOMPARE(StandardCancelText(), QStringLiteral("Cancel"));
+    QCOMPARE(StandardCancelText(), englishCancel);
 }
 
 void LanguageSettingsTest::donationMemoIsAsTallAsItsText() {
