@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ArchiveCheck.h"
 
-#include "engine/Backup.h"
+#include "engine/ArchiveNames.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
