@@ -107,7 +107,7 @@ void CreateListDialog::createList() {
             Tr(key::creatingTheList).arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 // Another program on the same folder must not write there meanwhile.
                 const ProgramFolderLock lock(program);
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 return CreateUserList(fs, program, name, folder, languagePack, work);
             });
         if (created.problem != CreateListProblem::None) {

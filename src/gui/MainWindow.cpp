@@ -489,9 +489,8 @@ void MainWindow::startSizeHints(const QStringList& present) {
     // still measures for itself.
     m_session.runner().RunThenCallback(
         this,
-        [program, firmware, selection](const Work& work) {
-            RealFileSystem fs;
-            FirmwareLookup lookup(fs);
+        [program, firmware, selection, disk = &m_session.disk()](const Work& work) {
+            FirmwareLookup lookup(*disk);
             return MeasureApplications(program, lookup, firmware, selection, work);
         },
         [this](const ApplicationSizes& sizes) { showSizeHints(sizes); });

@@ -73,7 +73,7 @@ void MainWindow::addTicked() {
         try {
             m_session.runner().Run(Tr(key::adding), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 work.Report(collecting, 0, 0);
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 FirmwareLookup lookup(fs);
                 ListAssembler(program, lookup, firmware).CollectCheckedApps(selection, ListTarget::Deletion, added);
             });
@@ -106,7 +106,7 @@ void MainWindow::calculate() {
         const Estimate estimate =
             m_session.runner().Run(Tr(key::calculating), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 work.Report(collecting, 0, 0);
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 FirmwareLookup lookup(fs);
                 std::vector<ListEntry> estimateList;
                 ListAssembler(program, lookup, firmware)
@@ -152,7 +152,7 @@ void MainWindow::deleteListed() {
         // needs it. Asked before anything goes; stopping it deletes nothing.
         const PackageGuard guard =
             m_session.runner().Run(Tr(key::checkingPackages), EngineRunner::Stop::Allowed, [&](const Work& work) {
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 FirmwareLookup lookup(fs);
                 return PackagesBrokenBy(lookup, deletionList, work);
             });
@@ -164,7 +164,7 @@ void MainWindow::deleteListed() {
             return;
         const DeleteResult result =
             m_session.runner().Run(Tr(key::deleting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 FirmwareLookup lookup(fs);
                 return DeleteListed(deletionList, firmware, ticks, lookup, options, work);
             });
@@ -198,7 +198,7 @@ void MainWindow::backUp() {
                 // Another program on the same folder must not work in "temp"
                 // and "back" meanwhile.
                 const ProgramFolderLock lock(setup.program);
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 return Backup(setup, fs, firmware, selection, work);
             });
         reportArchives(result);
@@ -216,7 +216,7 @@ void MainWindow::restoreBackup() {
         const ArchiveRunResult result =
             m_session.runner().Run(Tr(key::restoring), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 const ProgramFolderLock lock(setup.program);
-                RealFileSystem fs;
+                FileSystem& fs = m_session.disk();
                 return Return(setup, fs, firmware, selection, work);
             });
         startSizeHints(m_measuredApplications);

@@ -12,10 +12,14 @@
 
 namespace vestrane {
 
-Session::Session(const ProgramFolder& program, const QString& executables)
+Session::Session(const ProgramFolder& program, const QString& executables, FileSystem* disk)
     : m_program(program),
+      m_ownDisk(disk == nullptr ? std::make_unique<RealFileSystem>() : nullptr),
+      m_disk(disk == nullptr ? m_ownDisk.get() : disk),
       m_executables(executables.isEmpty() ? program.ProgramPath() : executables),
       m_runner(nullptr) {}
+
+Session::~Session() = default;
 
 void Session::requireIdle() const {
     if (m_runner.Running()) throw Error(Tr(key::anotherCommand));
@@ -66,9 +70,9 @@ QStringList Session::detectApplications() {
     const QString firmware = m_firmwareFolder;
     RequireFirmwareNameOnOneLine(firmware);
     const ProgramFolder& program = m_program;
+    FileSystem& fs = disk();
     const DetectionResult result =
         m_runner.Run(Tr(key::detecting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
-            RealFileSystem fs;
             FirmwareLookup lookup(fs);
             return CheckApps(program, firmware, lookup, work);
         });

@@ -12,9 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 
 namespace vestrane {
+
+class FileSystem;
 
 /// What the windows share, owned in one place: the firmware folder, which
 /// applications (by list base name) and which user lists are ticked, the
@@ -30,8 +34,12 @@ class Session : public QObject {
     Q_OBJECT
 public:
     /// `program`: where the data folders lie; `executables`: where
-    /// vestrane-rar lies (the program folder when empty).
-    explicit Session(const ProgramFolder& program, const QString& executables = QString());
+    /// vestrane-rar lies (the program folder when empty); `disk`: what every
+    /// command reads and changes the folders through (the real disk when
+    /// null; tests give one that fails on purpose). It must outlive the
+    /// session and take calls from the runner's threads.
+    explicit Session(const ProgramFolder& program, const QString& executables = QString(), FileSystem* disk = nullptr);
+    ~Session() override;
 
     const ProgramFolder& program() const { return m_program; }
     const QString& executables() const { return m_executables; }
@@ -80,6 +88,7 @@ public:
     QString unreadableMessage(const QStringList& unreadable) const;
 
     EngineRunner& runner() { return m_runner; }
+    FileSystem& disk() { return *m_disk; }
 
     /// The message texts and list state words (English until a language is
     /// chosen).
@@ -98,6 +107,8 @@ Q_SIGNALS:
 
 private:
     const ProgramFolder m_program;
+    std::unique_ptr<FileSystem> m_ownDisk;
+    FileSystem* m_disk;
     const QString m_executables;
     QString m_firmwareFolder;
     QSet<QString> m_ticked;

@@ -22,7 +22,7 @@
 namespace vestrane {
 
 void LoadLanguageNames(Windows& windows) {
-    RealFileSystem fs;
+    FileSystem& fs = windows.session->disk();
     QComboBox* box = windows.mainWindow->languageComboBox;
     // Adding the first item selects it and changes the box's text; the
     // stored position decides the choice, so no change event may fire here.

@@ -76,7 +76,7 @@ void UserListsWindow::setDesignTexts() {
 }
 
 void UserListsWindow::loadUserLists() {
-    RealFileSystem fs;
+    FileSystem& fs = m_session.disk();
     QStringList held;
     for (int i = 0; i < listsWidget->count(); ++i) held.append(listsWidget->item(i)->text());
     const int before = static_cast<int>(held.size());

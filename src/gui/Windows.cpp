@@ -33,8 +33,8 @@ void ShowTool(QWidget* window) {
 
 }  // namespace
 
-Windows::Windows(const ProgramFolder& programFolder, const QString& executableFolder)
-    : program(programFolder), session(std::make_unique<Session>(programFolder, executableFolder)) {
+Windows::Windows(const ProgramFolder& programFolder, const QString& executableFolder, FileSystem* disk)
+    : program(programFolder), session(std::make_unique<Session>(programFolder, executableFolder, disk)) {
     // The start-up, in its fixed order.
     mainWindow = std::make_unique<MainWindow>(*session);
     session->runner().SetOwner(mainWindow.get());

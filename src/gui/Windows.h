@@ -18,6 +18,7 @@ class DonationWindow;
 class CreateListDialog;
 class DeletionListWindow;
 class Session;
+class FileSystem;
 
 /// Moves `window` so that it stands in the middle of the free area of the
 /// screen it is on (the primary screen before its first show).
@@ -31,8 +32,9 @@ void CentreOnScreen(QWidget& window);
 class Windows {
 public:
     /// `program`: where the data folders lie; `executables`: where
-    /// vestrane-rar lies (the same folder outside tests).
-    explicit Windows(const ProgramFolder& program, const QString& executables = QString());
+    /// vestrane-rar lies (the same folder outside tests); `disk`: the
+    /// session's file system (the real disk when null).
+    explicit Windows(const ProgramFolder& program, const QString& executables = QString(), FileSystem* disk = nullptr);
     ~Windows();
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;

@@ -12,6 +12,7 @@
 #include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "platform/RunFolder.h"
+#include "support/FaultyFileSystem.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void createRefusesMissingOrBadNames();
     void unreadableListFileEndsTheCommandWithTheCursorRestored();
     void placesThatCannotBeLookedAtAreReportedNotSkipped();
+    void deleteOnAFaultyDiskNamesWhatStayedAndWhy();
 };
 
 void CommandsTest::addAsksAboutApplicationsOthersNeed_data() {
@@ -835,6 +837,36 @@ void CommandsTest::placesThatCannotBeLookedAtAreReportedNotSkipped() {
                  shown[1].endsWith(QStringLiteral("Stayed: 1.")),
              qPrintable(shown[1]));
     QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/Apps/Calcsoft.mif")));  // the rest went
+}
+
+void CommandsTest::deleteOnAFaultyDiskNamesWhatStayedAndWhy() {
+    // The windows work through the session's disk: a removal the system
+    // refuses reaches the user with the file and the reason, and the rest
+    // of the list still goes.
+    GuiFixture fixture;
+    vestrane::test::FaultyFileSystem disk;
+    disk.Fail(vestrane::test::FsCall::RemoveFile, QStringLiteral("SYS/bin/Calcsoft.exe"), std::errc::permission_denied);
+    auto& windows = fixture.Create(&disk);
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(34)->setChecked(true);  // Calculator
+    main.addButton->click();
+    Messages::ClearShown();
+    main.deleteButton->click();
+
+    const HeldTexts texts;
+    const QStringList shown = Shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(Messages::ShownSoFar()[0].kind, Messages::Kind::Error);
+    QVERIFY2(shown[0].startsWith(texts.notDeleted + QStringLiteral(" 1\n")) &&
+                 shown[0].contains(QStringLiteral("Calcsoft.exe")) &&
+                 shown[0].contains(QStringLiteral("Permission denied")),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[1].startsWith(texts.done) && shown[1].endsWith(QStringLiteral("Stayed: 1.")), qPrintable(shown[1]));
+    QVERIFY(fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/Calcsoft.exe")));
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/Resource/Apps/Calcsoft.mif")));
+    QVERIFY(disk.Calls(vestrane::test::FsCall::RemoveFile) > 1);
 }
 
 QTEST_MAIN(CommandsTest)

@@ -23,8 +23,8 @@ GuiFixture::~GuiFixture() {
     Messages::ClearShown();
 }
 
-Windows& GuiFixture::Create() {
-    m_windows = std::make_unique<Windows>(ProgramFolder(Program()), QStringLiteral(VESTRANE_PROGRAM_DIR));
+Windows& GuiFixture::Create(FileSystem* disk) {
+    m_windows = std::make_unique<Windows>(ProgramFolder(Program()), QStringLiteral(VESTRANE_PROGRAM_DIR), disk);
     return *m_windows;
 }
 

@@ -19,8 +19,9 @@ public:
     GuiFixture();
     ~GuiFixture();
 
-    /// Creates the windows (the start-up's creation steps), not yet shown.
-    Windows& Create();
+    /// Creates the windows (the start-up's creation steps), not yet shown,
+    /// on `disk` (the real one when null; it must outlive the fixture).
+    Windows& Create(FileSystem* disk = nullptr);
     Windows& windows() { return *m_windows; }
 
     QString Program() const { return tree.Path(QStringLiteral("program")); }

@@ -24,7 +24,23 @@ RealFileSystem& Disk() {
 FaultyFileSystem::FaultyFileSystem() : FileSystemDecorator(Disk()) {}
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : FileSystemDecorator(inner) {}
 
+int FaultyFileSystem::Calls(FsCall call) const {
+    const std::lock_guard lock(mutex_);
+    return calls_[static_cast<size_t>(call)];
+}
+
+QStringList FaultyFileSystem::Removed() const {
+    const std::lock_guard lock(mutex_);
+    return removed_;
+}
+
+void FaultyFileSystem::NoteRemoved(const QString& path) {
+    const std::lock_guard lock(mutex_);
+    removed_.append(path);
+}
+
 int FaultyFileSystem::TotalCalls() const {
+    const std::lock_guard lock(mutex_);
     int total = 0;
     for (int calls : calls_) total += calls;
     return total;
@@ -55,7 +71,10 @@ FaultyFileSystem& FaultyFileSystem::Watch(std::function<void(FsCall, const QStri
 }
 
 bool FaultyFileSystem::Faulted(FsCall call, const QString& path, std::error_code& error) {
-    ++calls_[static_cast<size_t>(call)];
+    {
+        const std::lock_guard lock(mutex_);
+        ++calls_[static_cast<size_t>(call)];
+    }
     if (watcher_) watcher_(call, path);
     for (const Fault& fault : faults_) {
         if (fault.call != call) continue;
@@ -88,19 +107,19 @@ bool FaultyFileSystem::List(const QString& folder, std::vector<DirEntry>& entrie
 
 bool FaultyFileSystem::RemoveFile(const QString& path, std::error_code& error) {
     if (Faulted(FsCall::RemoveFile, path, error) || !inner_.RemoveFile(path, error)) return false;
-    removed_.append(path);
+    NoteRemoved(path);
     return true;
 }
 
 bool FaultyFileSystem::RemoveDirectory(const QString& path, std::error_code& error) {
     if (Faulted(FsCall::RemoveDirectory, path, error) || !inner_.RemoveDirectory(path, error)) return false;
-    removed_.append(path);
+    NoteRemoved(path);
     return true;
 }
 
 bool FaultyFileSystem::RemoveTree(const QString& path, std::error_code& error) {
     if (Faulted(FsCall::RemoveTree, path, error) || !inner_.RemoveTree(path, error)) return false;
-    removed_.append(path);
+    NoteRemoved(path);
     return true;
 }
 

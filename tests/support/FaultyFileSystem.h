@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +38,9 @@ enum class FsCall {
 /// A pattern matches a path that equals it or ends in "/" + pattern, so
 /// "a.exe" matches ".../sys/bin/a.exe" and "bin/a.exe" matches it too. For
 /// CopyFile, LinkOrCopyFile and MoveFile the target is matched.
+///
+/// Calls may come from several threads at once (a window's background work
+/// beside a command); the faults are set up before the first call.
 class FaultyFileSystem final : public FileSystemDecorator {
 public:
     FaultyFileSystem();
@@ -55,10 +59,10 @@ public:
     /// Called with every call before it is made, to log it beside other events.
     FaultyFileSystem& Watch(std::function<void(FsCall call, const QString& path)> watcher);
 
-    int Calls(FsCall call) const { return calls_[static_cast<size_t>(call)]; }
+    int Calls(FsCall call) const;
     int TotalCalls() const;
     /// Paths removed through RemoveFile, RemoveDirectory or RemoveTree, in order.
-    const QStringList& Removed() const { return removed_; }
+    QStringList Removed() const;
 
     EntryInfo Stat(const QString& path, std::error_code& error) override;
     bool List(const QString& folder, std::vector<DirEntry>& entries, std::error_code& error) override;
@@ -92,6 +96,10 @@ private:
     std::vector<Fault> faults_;
     std::vector<Cut> cuts_;
     std::function<void(FsCall, const QString&)> watcher_;
+    /// Records a removal that was made.
+    void NoteRemoved(const QString& path);
+
+    mutable std::mutex mutex_;  // guards the counts and the record
     std::array<int, 11> calls_{};
     QStringList removed_;
 };
