@@ -148,5 +148,49 @@ TEST_F(AppsCliTest, FilesAndAsListGiveTheApplicationsFilesAsListLines) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("no registered application \"nothing\""))) << run.err.toStdString();
 }
 
+// The sample firmware's registrations are real files: every one is read,
+// with its caption, and the catalogue list that names it covers it; the
+// registration the sample keeps without its executable is covered by none.
+TEST(AppsSampleTest, EverySampleApplicationIsReadAndCoveredByItsList) {
+    TempTree tree;
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    const CliRun run = test::RunCommandAt(
+        tree.Path(QStringLiteral("home")),
+        {QStringLiteral("apps"), QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), QStringLiteral("--json")});
+    ASSERT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    QStringList read;
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("applications")).toArray()) {
+        const QJsonObject app = value.toObject();
+        QStringList lists;
+        for (const QJsonValue& list : app.value(QStringLiteral("lists")).toArray()) lists.append(list.toString());
+        read.append(QStringList{
+            app.value(QStringLiteral("uid")).toString(), app.value(QStringLiteral("caption")).toString(),
+            app.value(QStringLiteral("present")).toBool() ? QStringLiteral("present") : QStringLiteral("missing"),
+            lists.isEmpty() ? QStringLiteral("none") : lists.join(u',')}
+                        .join(QStringLiteral(" | ")));
+    }
+    EXPECT_EQ(read, (QStringList{
+                        QStringLiteral("0x20001BB9 | Adobe Reader | present | adobereader"),
+                        QStringLiteral("0x102828D6 | FileBrowser | present | filebrowser"),
+                        QStringLiteral("0x10207A89 | Radio | present | Radio"),
+                        QStringLiteral("0x200002C0 | Quickoffice | present | quickoffice"),
+                        QStringLiteral("0x200002C3 | Quickpoint | present | quickoffice"),
+                        QStringLiteral("0x200002C2 | Quicksheet | present | quickoffice"),
+                        QStringLiteral("0x200002C1 | Quickword | present | quickoffice"),
+                        QStringLiteral("0x2000023D | Zip manager | present | zip_manager"),
+                        QStringLiteral("0x10005A22 | About | present | about"),
+                        QStringLiteral("0x10005902 | Calculator | present | Calc"),
+                        QStringLiteral("0x101F4668 | Converter | present | Converter"),
+                        QStringLiteral("0x10005234 | Help | present | help"),
+                        QStringLiteral("0x10005907 | Notes | present | Notes"),
+                        QStringLiteral("0x1000599D | Notes viewer | present | Notes"),
+                        QStringLiteral("0x101F4CCE | Phonebook2 | missing | none"),
+                        QStringLiteral("0x10282411 | Search | present | search"),
+                    }))
+        << run.out.toStdString();
+}
+
 }  // namespace
 }  // namespace vestrane
