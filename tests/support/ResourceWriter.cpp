@@ -151,7 +151,8 @@ QByteArray ResourceFileBytes(quint32 uid2, quint32 uid3, const std::vector<Resou
         const ResourceData& resource = resources[i];
         largest = std::max(largest, resource.Expanded().size());
         if (resource.HasText()) {
-            bits[static_cast<qsizetype>(i / 8)] = static_cast<char>(bits[static_cast<qsizetype>(i / 8)] | (1 << (i % 8)));
+            bits[static_cast<qsizetype>(i / 8)] =
+                static_cast<char>(bits[static_cast<qsizetype>(i / 8)] | (1 << (i % 8)));
             stored.push_back(resource.Compressed());
         } else {
             stored.push_back(resource.Expanded());

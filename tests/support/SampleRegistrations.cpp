@@ -13,7 +13,7 @@ constexpr quint8 kEmbeddable = 1;
 struct SampleApp {
     QString registration;  ///< under the firmware folder
     RegistrationInfo info;
-    QString localisable;  ///< under the firmware folder, without suffix; empty: none in the sample
+    QString localisable;    ///< under the firmware folder, without suffix; empty: none in the sample
     bool languages = true;  ///< ".r01" and ".r16"; else ".rsc" alone
     QString english;
     QString russian;
@@ -63,10 +63,10 @@ std::vector<SampleApp> Apps() {
     add(rom, QStringLiteral("converter_reg.rsc"),
         Info(0x101F4668, QStringLiteral("converter"), dir + QStringLiteral("converter")), QStringLiteral("Converter"),
         QStringLiteral("Converter"), QStringLiteral("Конвертер"), QStringLiteral("converter_aif.mif"));
-    add(rom, QStringLiteral("cshelp_reg.rsc"), Info(0x10005234, QStringLiteral("Cshelp"), dir + QStringLiteral("Cshelp")),
-        QStringLiteral("cshelp"), QStringLiteral("Help"), QStringLiteral("Справка"), QStringLiteral("cshelp_aif.mif"));
-    RegistrationInfo search =
-        Info(0x10282411, QStringLiteral("SrchUiApp"), dir + QStringLiteral("srchuiapp_loc"));
+    add(rom, QStringLiteral("cshelp_reg.rsc"),
+        Info(0x10005234, QStringLiteral("Cshelp"), dir + QStringLiteral("Cshelp")), QStringLiteral("cshelp"),
+        QStringLiteral("Help"), QStringLiteral("Справка"), QStringLiteral("cshelp_aif.mif"));
+    RegistrationInfo search = Info(0x10282411, QStringLiteral("SrchUiApp"), dir + QStringLiteral("srchuiapp_loc"));
     search.embeddability = kEmbeddable;
     add(rom, QStringLiteral("srchuiapp_reg.rsc"), search, QStringLiteral("srchuiapp_loc"), QStringLiteral("Search"),
         QStringLiteral("Поиск"), QStringLiteral("srchuiapp.mif"));
