@@ -106,12 +106,12 @@ const Texts& Texts::Current() {
     return g_current ? *g_current : english;
 }
 
-void Texts::Apply(const QString& path) {
+void Texts::Apply(IniFile file) {
     if (g_current) {
         QCoreApplication::removeTranslator(g_current);
         delete g_current;
     }
-    auto* texts = new Texts(IniFile(path));
+    auto* texts = new Texts(std::move(file));
     texts->setParent(QCoreApplication::instance());
     g_current = texts;
     QCoreApplication::installTranslator(texts);

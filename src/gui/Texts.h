@@ -154,7 +154,7 @@ public:
     /// Makes the language file at `path` current and has every window
     /// retranslate at once (each on its QEvent::LanguageChange). A missing
     /// file gives English.
-    static void Apply(const QString& path);
+    static void Apply(IniFile file);
 
 private:
     std::optional<IniFile> m_file;

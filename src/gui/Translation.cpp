@@ -42,38 +42,39 @@ QString ChosenLanguageFile(const Windows& windows) {
     return LanguageFilePath(windows.program, index >= 0 ? box->itemText(index) : QString());
 }
 
-void PreparePrompt(Windows& windows) {
+void PreparePrompt(Windows& windows, const Settings& stored) {
     LoadLanguageNames(windows);
-
-    Settings settings;
-    ReadPromptSettings(IniFile(SettingsPath(windows.program)), settings);
-    windows.firmwareFolderDialog->firmwareEdit->setText(settings.firmwarePath);
+    windows.firmwareFolderDialog->firmwareEdit->setText(stored.firmwarePath);
     QComboBox* box = windows.mainWindow->languageComboBox;
-    if (settings.language >= 0 && settings.language < box->count()) {
+    if (stored.language >= 0 && stored.language < box->count()) {
         const QSignalBlocker blocker(box);
-        box->setCurrentIndex(settings.language);
+        box->setCurrentIndex(stored.language);
     }
+}
 
-    // Read here once, not on a language change.
-    const Texts texts{IniFile(ChosenLanguageFile(windows))};
+void SetPromptTexts(Windows& windows, const IniFile& language) {
+    const Texts texts{language};
     windows.firmwareFolderDialog->promptLabel->setText(texts.text(key::enterThePathToTheFirmware));
     windows.firmwareFolderDialog->firmwareEdit->setToolTip(texts.text(key::promptKeys));
     windows.firmwareFolderDialog->browseButton->setAccessibleName(texts.text(key::browse));
     windows.session->folderChooserTitle = texts.text(key::chooserTitle);
 }
 
-void ApplyLanguage(Windows& windows) {
-    // Qt's own texts (standard buttons, the folder chooser) follow the file's language.
-    const QComboBox* box = windows.mainWindow->languageComboBox;
-    LoadQtTranslations(box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString());
-    const QString file = ChosenLanguageFile(windows);
-    const IniFile language(file);
+IniFile ReadChosenLanguage(Windows& windows) {
+    IniFile language(ChosenLanguageFile(windows));
     if (!language.Problem().isEmpty())
         Messages::Error(windows.mainWindow.get(),
                         QStringLiteral("The language file was not read: ") + language.Problem());
+    return language;
+}
+
+void ApplyLanguage(Windows& windows, IniFile language) {
+    // Qt's own texts (standard buttons, the folder chooser) follow the file's language.
+    const QComboBox* box = windows.mainWindow->languageComboBox;
+    LoadQtTranslations(box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString());
     // The message texts first: the windows show some of them as they retranslate.
     windows.session->texts = ReadHeldTexts(language);
-    Texts::Apply(file);
+    Texts::Apply(std::move(language));
 }
 
 }  // namespace vestrane

@@ -5,7 +5,9 @@
 
 namespace vestrane {
 
+class IniFile;
 class Windows;
+struct Settings;
 
 /// Appends one item to the main window's language box for every language
 /// file of the language folder, in the order the folder lists them. No change
@@ -18,14 +20,22 @@ QString ChosenLanguageFile(const Windows& windows);
 
 /// The prompt's creation: lists the language files, takes the stored
 /// firmware path into the prompt and the stored language position into the
-/// language box (a position that names no item chooses none), then reads the
-/// prompt's label and the folder chooser's title from the chosen file. Those
-/// two keep this language until the next start.
-void PreparePrompt(Windows& windows);
+/// language box (a position that names no item chooses none).
+void PreparePrompt(Windows& windows, const Settings& stored);
 
-/// A language change: the held message texts from the chosen file, then the
-/// file made current, so that every window retranslates at once. Never
-/// fails: a missing file or key gives the English default.
-void ApplyLanguage(Windows& windows);
+/// The prompt's label and the folder chooser's title from the chosen
+/// language's file, read by the start-up: they keep this language until the
+/// next start.
+void SetPromptTexts(Windows& windows, const IniFile& language);
+
+/// The chosen language's file, read once; a file that is there but was not
+/// read is reported in an error box and every text takes its default.
+IniFile ReadChosenLanguage(Windows& windows);
+
+/// A language change: the held message texts from `language` (the chosen
+/// language's file, read once), then the file made current, so that every
+/// window retranslates at once. Never fails: a missing file or key gives
+/// the English default.
+void ApplyLanguage(Windows& windows, IniFile language);
 
 }  // namespace vestrane

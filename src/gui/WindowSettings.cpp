@@ -140,13 +140,8 @@ Settings FitToScreen(Settings settings, const QSize& available) {
     return settings;
 }
 
-Settings RestoreWindowSettings(Windows& windows) {
-    Settings settings;
-    const IniFile file(SettingsPath(windows.program));
-    ReadWindowSettings(file, settings);
+Settings RestoreWindowSettings(Windows& windows, Settings settings) {
     MainWindow& main = *windows.mainWindow;
-    if (!file.Problem().isEmpty())
-        Messages::Error(&main, QStringLiteral("The settings were not read: %1").arg(file.Problem()));
     // Sizes from another screen, or written by hand, must not put the
     // controls out of reach: nothing larger than this screen.
     if (const QScreen* screen = main.screen()) settings = FitToScreen(settings, screen->availableGeometry().size());

@@ -17,11 +17,10 @@ Settings FitToScreen(Settings settings, const QSize& available);
 
 /// The second start-up pass, once every window exists: the main window's
 /// width first, then My applications' size, the panel widths, the two
-/// options and the deletion list viewer's height, from config.ini, each size
-/// fitted to the main window's screen (FitToScreen). A config.ini that is
-/// there but was not read (a named pipe, a link to a device, too large) is
-/// reported in an error box. Returns what it applied.
-Settings RestoreWindowSettings(Windows& windows);
+/// options and the deletion list viewer's height, from `stored` (what the
+/// start-up read from config.ini), each size fitted to the main window's
+/// screen (FitToScreen). Returns what it applied.
+Settings RestoreWindowSettings(Windows& windows, Settings stored);
 
 /// The main window's width and then the panel widths again, once the
 /// language pass has set the texts: a window never gets narrower than its

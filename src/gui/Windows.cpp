@@ -9,10 +9,12 @@
 #include "gui/FocusReturn.h"
 #include "gui/Guard.h"
 #include "gui/MainWindow.h"
+#include "gui/Messages.h"
 #include "gui/Session.h"
 #include "gui/Translation.h"
 #include "gui/UserListsWindow.h"
 #include "gui/WindowSettings.h"
+#include "platform/IniFile.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,13 +37,18 @@ void ShowTool(QWidget* window) {
 
 Windows::Windows(const ProgramFolder& programFolder, const QString& executableFolder, FileSystem* disk)
     : program(programFolder), session(std::make_unique<Session>(programFolder, executableFolder, disk)) {
+    // config.ini is read once, here; the close writes it once.
+    const IniFile settingsFile(SettingsPath(program));
+    Settings stored;
+    ReadPromptSettings(settingsFile, stored);
+    ReadWindowSettings(settingsFile, stored);
     // The start-up, in its fixed order.
     mainWindow = std::make_unique<MainWindow>(*session);
     session->runner().SetOwner(mainWindow.get());
     // The prompt's creation: the language files, the stored firmware path and
     // language, and the prompt's texts in that language.
     firmwareFolderDialog = std::make_unique<FirmwareFolderDialog>(*session);
-    PreparePrompt(*this);
+    PreparePrompt(*this, stored);
     // My applications lists the user lists.
     userListsWindow = std::make_unique<UserListsWindow>(*session, mainWindow.get());
     userListsWindow->loadUserLists();
@@ -56,10 +63,17 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
          std::initializer_list<QWidget*>{mainWindow.get(), firmwareFolderDialog.get(), userListsWindow.get(),
                                          donationWindow.get(), createListDialog.get(), deletionListWindow.get()})
         for (QLabel* label : window->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-    const Settings stored = RestoreWindowSettings(*this);
-    ApplyLanguage(*this);
+    // A config.ini that is there but was not read (a named pipe, a link to a
+    // device, too large) is told once every window exists.
+    if (!settingsFile.Problem().isEmpty())
+        Messages::Error(mainWindow.get(), QStringLiteral("The settings were not read: %1").arg(settingsFile.Problem()));
+    const Settings restored = RestoreWindowSettings(*this, stored);
+    // The chosen language's file, read once for the prompt and the windows.
+    IniFile language = ReadChosenLanguage(*this);
+    SetPromptTexts(*this, language);
+    ApplyLanguage(*this, std::move(language));
     FitTextsToScreen(*this);
-    FitMainWindowSizes(*this, stored);
+    FitMainWindowSizes(*this, restored);
 
     MainWindow* main = mainWindow.get();
     QObject::connect(main, &MainWindow::userListsRequested, main, [this] { ShowTool(userListsWindow.get()); });
@@ -87,7 +101,7 @@ Windows::Windows(const ProgramFolder& programFolder, const QString& executableFo
                          }
                          shownIndex = box->currentIndex();
                          shownText = box->currentText();
-                         ApplyLanguage(*this);
+                         ApplyLanguage(*this, ReadChosenLanguage(*this));
                          FitTextsToScreen(*this);
                      });
     // A settings file that cannot be written is reported; the close goes on.
