@@ -35,14 +35,6 @@ namespace {
 
 QString DecimalPoint() { return QLocale().decimalPoint(); }
 
-/// The last box of a command: an error box when something was not done.
-void ShowOutcome(QWidget* parent, const QString& text, bool whole) {
-    if (whole)
-        Messages::Information(parent, text);
-    else
-        Messages::Error(parent, text);
-}
-
 }  // namespace
 
 bool MainWindow::refusedWithoutFirmware() {
@@ -229,14 +221,19 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
     QStringList written;
     QStringList nothingToBackUp;
     QStringList restored;
-    QStringList missing;  // said once, in the last box
+    QStringList missing;
     for (const ArchiveOutcome& outcome : result.archives) {
         if (outcome.Succeeded()) finished.append(outcome.name);
         switch (outcome.status) {
             case ArchiveOutcome::Status::Written: written.append(outcome.name + QStringLiteral(".rsis")); break;
             case ArchiveOutcome::Status::NothingToBackUp: nothingToBackUp.append(outcome.name); break;
             case ArchiveOutcome::Status::Restored: restored.append(outcome.name); break;
-            case ArchiveOutcome::Status::Missing: missing.append(ArchiveMessage(m_session.texts, outcome)); break;
+            case ArchiveOutcome::Status::Missing:
+                // Each archive that is not there has its own box, in the order
+                // of the run; the last box sums them up.
+                missing.append(outcome.name);
+                Messages::Error(this, ArchiveMessage(m_session.texts, outcome));
+                break;
             case ArchiveOutcome::Status::Stopped: break;
             case ArchiveOutcome::Status::ArchiverFailed:
             case ArchiveOutcome::Status::Failed: Messages::Error(this, ArchiveMessage(m_session.texts, outcome)); break;
@@ -249,26 +246,24 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
         Messages::Error(this, result.end.error + notes);
         return;
     }
-    const QString missingLines = missing.isEmpty() ? QString() : u'\n' + missing.join(u'\n');
+    const QString names = QStringLiteral(", ");
+    const QString notRestored =
+        missing.isEmpty() ? QString() : u'\n' + Tr(key::doneNoArchive).arg(missing.join(names));
     if (result.end.cancelled) {
         // What was done before the stop stays done; name it.
-        const QString text = m_session.texts.stopped + (finished.isEmpty() ? QString() : u'\n' + finished.join(u", ")) +
-                             missingLines + notes;
-        ShowOutcome(this, text, missing.isEmpty());
+        Messages::Information(this, m_session.texts.stopped +
+                                        (finished.isEmpty() ? QString() : u'\n' + finished.join(names)) +
+                                        notRestored + notes);
         return;
     }
-    // One box: what was done, then the archives that were not there.
     QString text = m_session.texts.done;
-    const QString names = QStringLiteral(", ");
     if (!written.isEmpty())
         text += u'\n' + Tr(key::doneWritten)
                             .arg(QDir::toNativeSeparators(m_session.program().File(QStringLiteral("back"))),
                                  written.join(names));
     if (!nothingToBackUp.isEmpty()) text += u'\n' + Tr(key::doneNothingToBackUp).arg(nothingToBackUp.join(names));
     if (!restored.isEmpty()) text += u'\n' + Tr(key::doneRestored).arg(restored.join(names));
-    if (!missing.isEmpty()) text += missingLines + u'\n' + Tr(key::doneNotRestored);
-    text += notes;
-    ShowOutcome(this, text, missing.isEmpty());
+    Messages::Information(this, text + notRestored + notes);
 }
 
 }  // namespace vestrane

@@ -78,7 +78,7 @@ constexpr std::array kWindowTextKeys{
     &key::doneWritten,
     &key::doneNothingToBackUp,
     &key::doneRestored,
-    &key::doneNotRestored,
+    &key::doneNoArchive,
     &key::doneRemoved,
     &key::stopping,
     &key::unexpectedFailure,

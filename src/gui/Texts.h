@@ -121,8 +121,8 @@ inline constexpr TextKey doneWritten{u"Msg", u"Msg_Written", u"Written into %1: 
 inline constexpr TextKey doneNothingToBackUp{u"Msg", u"Msg_Nothing_to_back_up",
                                              u"Nothing to back up, as none of their files is in the firmware: %1"};
 inline constexpr TextKey doneRestored{u"Msg", u"Msg_Restored", u"Restored: %1"};
-inline constexpr TextKey doneNotRestored{u"Msg", u"Msg_Not_restored",
-                                         u"Nothing was restored for these, as they have no archive."};
+/// %1: the applications whose archive was not there, each already named in a box of its own.
+inline constexpr TextKey doneNoArchive{u"Msg", u"Msg_No_archive", u"Not restored, as they have no archive: %1"};
 inline constexpr TextKey doneRemoved{u"Msg", u"Msg_Removed", u"Removed: %1 files and folders. Stayed: %2."};
 inline constexpr TextKey stopping{u"Progress", u"Stopping", u"Stopping after the current step..."};
 inline constexpr TextKey unexpectedFailure{u"Msg", u"Msg_Unexpected_failure",

@@ -435,18 +435,14 @@ void CommandsTest::returnReportsEachMissingArchive() {
     Messages::ClearShown();
     main.returnButton->click();
     const HeldTexts texts;
-    // One box names every archive that is not there, and that nothing was
-    // restored for them.
+    // A box for each archive that is not there, in the order of the run, then
+    // Done naming them once more as not restored.
     const QStringList shown = Shown();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(GuiFixture::Errors().size(), 1);
-    QStringList lines = shown[0].split(u'\n');
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.takeFirst(), texts.done);
-    QCOMPARE(lines.takeLast(), QStringLiteral("Nothing was restored for these, as they have no archive."));
-    lines.sort();
-    QCOMPARE(lines, (QStringList{QStringLiteral("Calc.rsis - ") + texts.packageNotFound,
-                                 QStringLiteral("Radio.rsis - ") + texts.packageNotFound}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Radio.rsis - ") + texts.packageNotFound,
+                                 QStringLiteral("Calc.rsis - ") + texts.packageNotFound,
+                                 texts.done + QStringLiteral("\nNot restored, as they have no archive: Radio, Calc")}));
+    QCOMPARE(GuiFixture::Errors().size(), 2);
+    QCOMPARE(Messages::ShownSoFar().back().kind, Messages::Kind::Information);
 }
 
 void CommandsTest::cancelledBackupKeepsFinishedArchivesOnly() {
