@@ -144,6 +144,31 @@ Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& l
     return estimate;
 }
 
+std::vector<LineLook> LookAtLines(const std::vector<ListEntry>& entries, FirmwareLookup& lookup, const Work& work) {
+    std::vector<LineLook> looks;
+    looks.reserve(entries.size());
+    for (const ListEntry& entry : entries) {
+        if (work.CancelRequested()) break;
+        LineLook look;
+        try {
+            const auto resolved = lookup.Resolve(entry.firmware, entry.line);
+            if (!resolved)
+                look.state = LineLook::State::Outside;
+            else if (resolved->Failed())
+                look = {LineLook::State::Failed, resolved->FailureText()};
+            else if (resolved->type == EntryType::Missing)
+                look.state = LineLook::State::Missing;
+            else if (resolved->type != EntryType::File)
+                look.state = LineLook::State::Folder;
+        } catch (const std::exception& error) {
+            look = {LineLook::State::Failed,
+                    entry.Text() + QStringLiteral(": ") + QString::fromLocal8Bit(error.what())};
+        }
+        looks.push_back(std::move(look));
+    }
+    return looks;
+}
+
 QString FormatMegabytes(qint64 bytes, const QString& decimalPoint) {
     const double megabytes = static_cast<double>(bytes) / 1024.0 / 1024.0;
     QString text;

@@ -54,6 +54,28 @@ struct Estimate {
 /// list's entries; a cancel stops it before the next entry.
 Estimate Calculate(const std::vector<ListEntry>& estimateList, FirmwareLookup& lookup, const Work& work = {});
 
+/// What a line of the deletion list names in the firmware now, as Delete
+/// would find it.
+struct LineLook {
+    enum class State {
+        File,     ///< a file: Delete removes it
+        Missing,  ///< no such file
+        Folder,   ///< a folder or other entry that is no file: Delete leaves it
+        Outside,  ///< the line leads out of its firmware folder: Delete leaves it
+        Failed,   ///< a look on the way failed: nothing is known
+    };
+    State state = State::File;
+    QString reason;  ///< "<path>: <reason>" when Failed
+
+    bool operator==(const LineLook&) const = default;
+};
+
+/// Looks at every entry, in order. A look that fails (or a lookup that
+/// throws) marks that entry Failed with its reason; it is never taken for
+/// Missing. A cancel stops it before the next entry: the result then covers
+/// only the entries looked at.
+std::vector<LineLook> LookAtLines(const std::vector<ListEntry>& entries, FirmwareLookup& lookup, const Work& work = {});
+
 /// Megabytes with exactly three decimals, rounded first to at most four
 /// significant digits: 0 -> 0.000, 1.23456 -> 1.235, 12.3456 -> 12.350,
 /// 1234.56 -> 1235.000. From 10,000 MB on: four significant digits in

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Assembly.h"
+#include "engine/Removal.h"
 
 #include <QAbstractListModel>
 
@@ -10,7 +11,9 @@
 namespace vestrane {
 
 /// The deletion list as a model: the view asks only for the rows it shows,
-/// so a list of hundreds of thousands of paths opens at once.
+/// so a list of hundreds of thousands of paths opens at once. A line that
+/// names no file of the firmware, as last looked at, carries a mark in its
+/// text, which a screen reader reads with the path, and a warning picture.
 class DeletionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,8 +27,19 @@ public:
     void append(std::vector<ListEntry> entries);
     void clear();
 
+    /// What the lines name, for the first looks.size() rows; the rows after
+    /// them show no mark until the next look.
+    void setLooks(std::vector<LineLook> looks);
+    const std::vector<LineLook>& looks() const { return looks_; }
+    /// Shows the marks in the current language.
+    void retranslate();
+
+    /// The mark of a look in the current language; empty for a file.
+    static QString Mark(const LineLook& look);
+
 private:
     std::vector<ListEntry> entries_;
+    std::vector<LineLook> looks_;
 };
 
 }  // namespace vestrane

@@ -4,8 +4,11 @@
 #include "gui/Look.h"
 #include "gui/Session.h"
 #include "gui/Texts.h"
+#include "platform/FileSystem.h"
+#include "platform/FirmwareLookup.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QShowEvent>
@@ -30,6 +33,42 @@ DeletionListWindow::DeletionListWindow(Session& session, QWidget* mainWindow)
     layout->addWidget(listView);
     setDesignTexts();
     resize(mainWindow->width(), 200);
+    // What the lines name changes with the list and with the commands that
+    // change the firmware.
+    connect(&m_session, &Session::deletionListChanged, this, &DeletionListWindow::lookAtLines);
+    connect(&m_session, &Session::firmwareFilesChanged, this, &DeletionListWindow::lookAtLines);
+}
+
+DeletionListWindow::~DeletionListWindow() {
+    // A look posts its marks to this window: it may not outlive it.
+    m_session.runner().StopBackground(this);
+}
+
+void DeletionListWindow::lookAtLines() {
+    m_session.runner().CancelBackground(this);
+    ++m_look;
+    if (isHidden() || entries().empty()) return;
+    // Looking may take long on a big list or a slow disk: it runs beside the
+    // window, on a copy of the list.
+    m_session.runner().RunThenCallback(
+        this,
+        [entries = entries()](const Work& work) {
+            RealFileSystem fs;
+            FirmwareLookup lookup(fs);
+            return LookAtLines(entries, lookup, work);
+        },
+        [this, look = m_look](const std::vector<LineLook>& looks) {
+            if (look == m_look) model().setLooks(looks);
+        });
+}
+
+void DeletionListWindow::hideEvent(QHideEvent* event) {
+    // A hidden list is not looked at: it is looked at afresh when shown.
+    if (!event->spontaneous()) {
+        m_session.runner().CancelBackground(this);
+        ++m_look;
+    }
+    QWidget::hideEvent(event);
 }
 
 void DeletionListWindow::setDesignTexts() {
@@ -41,6 +80,7 @@ void DeletionListWindow::retranslateUi() {
     setWindowTitle(Tr(key::listOfFilesToDelete));
     // The list is announced by the window's caption.
     listView->setAccessibleName(windowTitle());
+    model().retranslate();
 }
 
 void DeletionListWindow::keyPressEvent(QKeyEvent* event) {
@@ -61,7 +101,10 @@ const std::vector<ListEntry>& DeletionListWindow::entries() const { return m_ses
 DeletionListModel& DeletionListWindow::model() { return m_session.deletionList(); }
 
 void DeletionListWindow::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) placeUnderMainWindow();
+    if (!event->spontaneous()) {
+        placeUnderMainWindow();
+        lookAtLines();
+    }
     QWidget::showEvent(event);
 }
 

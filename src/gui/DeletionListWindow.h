@@ -21,6 +21,7 @@ class DeletionListWindow : public QWidget {
 public:
     /// `mainWindow`: the window it belongs to and is docked under.
     DeletionListWindow(Session& session, QWidget* mainWindow);
+    ~DeletionListWindow() override;
 
     /// Each show: left and width of the main window, top at its bottom edge.
     void placeUnderMainWindow();
@@ -33,8 +34,13 @@ public:
     /// The texts in the current language; run on each language change.
     void retranslateUi();
 
+    /// Looks again, in the background, at what every line names, for the
+    /// marks; nothing while the window is hidden.
+    void lookAtLines();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     /// Escape closes the window, as it closes a dialog.
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +49,8 @@ private:
     void setDesignTexts();
 
     Session& m_session;
+    /// Only the last look started shows its marks.
+    quint64 m_look = 0;
 };
 
 }  // namespace vestrane

@@ -125,18 +125,24 @@ void EngineRunner::RunInBackground(QObject* receiver, std::function<std::functio
             Qt::QueuedConnection);
     }));
     thread->start(QThread::LowPriority);
-    background_.push_back(BackgroundRun{std::move(thread), std::move(cancel)});
+    background_.push_back(BackgroundRun{std::move(thread), std::move(cancel), receiver});
 }
 
-void EngineRunner::CancelBackground() {
-    for (BackgroundRun& run : background_) run.cancel->store(true);
+void EngineRunner::CancelBackground(const QObject* receiver) {
+    for (BackgroundRun& run : background_)
+        if (receiver == nullptr || run.receiver == receiver) run.cancel->store(true);
     std::erase_if(background_, [](const BackgroundRun& run) { return run.thread->isFinished(); });
 }
 
-void EngineRunner::StopBackground() {
-    for (BackgroundRun& run : background_) run.cancel->store(true);
-    for (BackgroundRun& run : background_) run.thread->wait();
-    background_.clear();
+void EngineRunner::StopBackground(const QObject* receiver) {
+    const auto stopped = [receiver](const BackgroundRun& run) {
+        return receiver == nullptr || run.receiver == receiver;
+    };
+    for (BackgroundRun& run : background_)
+        if (stopped(run)) run.cancel->store(true);
+    for (BackgroundRun& run : background_)
+        if (stopped(run)) run.thread->wait();
+    std::erase_if(background_, stopped);
 }
 
 void EngineRunner::Queue(Later later) {

@@ -91,11 +91,12 @@ public:
             return std::function<void()>([done, result] { done(*result); });
         });
     }
-    /// Cancels every background run; none of them calls back any more.
-    void CancelBackground();
-    /// Cancels every background run and waits until each has ended: for a
-    /// receiver about to go.
-    void StopBackground();
+    /// Cancels the background runs that report to `receiver`, or every one
+    /// when it is null; none of them calls back any more.
+    void CancelBackground(const QObject* receiver = nullptr);
+    /// Cancels the background runs that report to `receiver` (every one when
+    /// it is null) and waits until each has ended: for a receiver about to go.
+    void StopBackground(const QObject* receiver = nullptr);
 
     /// Runs `then` on the GUI thread once the command running now has ended
     /// (queued, after the command's own handling), or soon when none runs,
@@ -124,6 +125,7 @@ private:
     struct BackgroundRun {
         std::unique_ptr<QThread> thread;
         std::shared_ptr<std::atomic<bool>> cancel;
+        const QObject* receiver;
     };
     std::vector<BackgroundRun> background_;
     std::vector<Later> afterRun_;

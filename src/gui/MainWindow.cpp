@@ -503,7 +503,7 @@ void MainWindow::forgetSizeHints() {
 
 void MainWindow::stopSizeHints() {
     // A measurement for an earlier detection never shows.
-    m_session.runner().CancelBackground();
+    m_session.runner().CancelBackground(this);
     m_shownSizes.reset();
     writeHints();
 }

@@ -162,6 +162,7 @@ void MainWindow::deleteListed() {
             });
         // The hints of what detection found must not show what is gone.
         startSizeHints(m_measuredApplications);
+        m_session.firmwareFilesTouched();
         if (!result.end.error.isEmpty()) Messages::Error(this, result.end.error);
         if (result.NotDeleted() > 0 || !result.unreadable.isEmpty())
             Messages::Error(this, NotDeletedMessage(m_session.texts, result));
@@ -212,6 +213,7 @@ void MainWindow::restoreBackup() {
                 return Return(setup, fs, firmware, selection, work);
             });
         startSizeHints(m_measuredApplications);
+        m_session.firmwareFilesTouched();
         reportArchives(result);
     });
 }
@@ -247,13 +249,12 @@ void MainWindow::reportArchives(const ArchiveRunResult& result) {
         return;
     }
     const QString names = QStringLiteral(", ");
-    const QString notRestored =
-        missing.isEmpty() ? QString() : u'\n' + Tr(key::doneNoArchive).arg(missing.join(names));
+    const QString notRestored = missing.isEmpty() ? QString() : u'\n' + Tr(key::doneNoArchive).arg(missing.join(names));
     if (result.end.cancelled) {
         // What was done before the stop stays done; name it.
         Messages::Information(this, m_session.texts.stopped +
-                                        (finished.isEmpty() ? QString() : u'\n' + finished.join(names)) +
-                                        notRestored + notes);
+                                        (finished.isEmpty() ? QString() : u'\n' + finished.join(names)) + notRestored +
+                                        notes);
         return;
     }
     QString text = m_session.texts.done;

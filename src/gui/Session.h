@@ -77,6 +77,9 @@ public:
     void appendToDeletionList(std::vector<ListEntry> entries);
     void clearDeletionList();
 
+    /// A command changed the files of the firmware: emits firmwareFilesChanged.
+    void firmwareFilesTouched() { Q_EMIT firmwareFilesChanged(); }
+
     /// A user list was created: emits userListsChanged.
     void userListCreated() { Q_EMIT userListsChanged(); }
 
@@ -100,6 +103,8 @@ Q_SIGNALS:
     void firmwareChanged(const QString& folder);
     void selectionChanged();
     void deletionListChanged();
+    /// Delete or Return ran: what the lines name may have changed.
+    void firmwareFilesChanged();
     void userListsChanged();
     /// The list base names detection found present.
     void applicationsDetected(const QStringList& present);

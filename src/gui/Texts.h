@@ -52,6 +52,12 @@ inline constexpr TextKey remove{u"Hint", u"Delete", u"Delete"};
 inline constexpr TextKey browse{u"Btn", u"Browse", u"Browse"};
 // The other windows.
 inline constexpr TextKey listOfFilesToDelete{u"Lbl", u"List of files to delete", u"List of files to delete"};
+// The marks of the deletion list's lines that name no file of the firmware.
+inline constexpr TextKey notInTheFirmware{u"List", u"Missing", u"not in the firmware"};
+inline constexpr TextKey notAFile{u"List", u"Not a file", u"a folder, not a file: Delete leaves it"};
+inline constexpr TextKey outsideTheFirmware{u"List", u"Outside", u"leads out of the firmware folder: Delete leaves it"};
+/// %1: the path and the system's reason.
+inline constexpr TextKey notLookedAt{u"List", u"Not looked at", u"could not be looked at: %1"};
 inline constexpr TextKey donationAppeal{
     u"Donate", u"If you liked",
     u"If you liked one of my programs or activities, you can donate any amount of money on these purses:"};

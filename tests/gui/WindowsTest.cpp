@@ -9,6 +9,7 @@
 #include "gui/FolderChooser.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "gui/Windows.h"
 #include "support/WideScreen.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void toolWindowsArePlacedAgainstTheMainWindow();
     void escapeClosesToolWindowsAndFocusComesBackFromABox();
     void viewerShowsAVeryLongListThroughAModel();
+    void viewerMarksLinesThatNameNoFile();
     void myApplicationsKeepsTicksWhenListsAreAdded();
     void myApplicationsColumnsAreAsWideAsTheList();
     void listCreationBrowseFillsTheFolderField();
@@ -339,9 +341,63 @@ void WindowsTest::viewerShowsAVeryLongListThroughAModel() {
     const QModelIndex last = view->indexAt(QPoint(4, view->viewport()->height() - 4));
     QVERIFY(last.isValid());
     QVERIFY(last.row() > count - 100);
-    // The list line's separators are shown as the system's, not mixed.
-    QCOMPARE(view->model()->index(count - 1, 0).data().toString(),
-             fixture.Firmware() + QStringLiteral("/sys/bin/file199999.dll"));
+    // The list line's separators are shown as the system's, not mixed (a
+    // mark may follow the path once the lines have been looked at).
+    const QString shown = view->model()->index(count - 1, 0).data().toString();
+    QVERIFY2(shown.startsWith(fixture.Firmware() + QStringLiteral("/sys/bin/file199999.dll")), qPrintable(shown));
+    QVERIFY2(!shown.contains(u'\\'), qPrintable(shown));
+}
+
+void WindowsTest::viewerMarksLinesThatNameNoFile() {
+    GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("program/lang/English.lng"),
+                       vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/English.lng")));
+    fixture.tree.Write(QStringLiteral("program/lang/Russian.lng"),
+                       vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/Russian.lng")));
+    // A link to itself: looking at it fails, which is not "no such file".
+    const QString looped = fixture.tree.Path(QStringLiteral("firmware/SYS/bin/looped.exe"));
+    QVERIFY(QFile::link(looped, looped));
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    const QString firmware = fixture.Firmware();
+    windows.session->appendToDeletionList({{firmware, QStringLiteral("\\sys\\bin\\calcsoft.exe")},
+                                           {firmware, QStringLiteral("\\sys\\bin\\gone.exe")},
+                                           {firmware, QStringLiteral("\\sys\\bin")},
+                                           {firmware, QStringLiteral("\\..\\beside.txt")},
+                                           {firmware, QStringLiteral("\\sys\\bin\\looped.exe")}});
+    windows.mainWindow->showListButton->click();
+    auto& model = windows.deletionListWindow->model();
+    QTRY_COMPARE(model.looks().size(), size_t{5});
+
+    const auto text = [&](int row) { return model.index(row).data(Qt::AccessibleTextRole).toString(); };
+    const auto marked = [&](int row) { return !model.index(row).data(Qt::DecorationRole).isNull(); };
+    const QString dash = QStringLiteral("  \u2014 ");
+    // What a screen reader reads is what is shown: the path, then the mark.
+    for (int row = 0; row < 5; ++row) QCOMPARE(model.index(row).data().toString(), text(row));
+    QCOMPARE(text(0), firmware + QStringLiteral("/sys/bin/calcsoft.exe"));
+    QVERIFY(!marked(0));
+    QCOMPARE(text(1), firmware + QStringLiteral("/sys/bin/gone.exe") + dash + QStringLiteral("not in the firmware"));
+    QCOMPARE(text(2),
+             firmware + QStringLiteral("/sys/bin") + dash + QStringLiteral("a folder, not a file: Delete leaves it"));
+    QCOMPARE(text(3), firmware + QStringLiteral("/../beside.txt") + dash +
+                          QStringLiteral("leads out of the firmware folder: Delete leaves it"));
+    QVERIFY2(text(4).startsWith(firmware + QStringLiteral("/sys/bin/looped.exe") + dash +
+                                QStringLiteral("could not be looked at: ") + looped + QStringLiteral(": ")),
+             qPrintable(text(4)));
+    for (int row = 1; row < 5; ++row) QVERIFY(marked(row));
+
+    // The marks follow the language.
+    windows.mainWindow->languageComboBox->setCurrentIndex(1);
+    QCOMPARE(text(1), firmware + QStringLiteral("/sys/bin/gone.exe") + dash + QStringLiteral("нет в прошивке"));
+
+    // After Delete the file that went is marked as well.
+    windows.mainWindow->languageComboBox->setCurrentIndex(0);
+    windows.mainWindow->setAllApplicationsTicked(false);
+    Messages::ClearShown();
+    windows.mainWindow->deleteButton->click();
+    QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/Calcsoft.exe")));
+    QTRY_COMPARE(text(0),
+                 firmware + QStringLiteral("/sys/bin/calcsoft.exe") + dash + QStringLiteral("not in the firmware"));
 }
 
 void WindowsTest::myApplicationsKeepsTicksWhenListsAreAdded() {
