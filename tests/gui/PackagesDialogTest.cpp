@@ -86,20 +86,21 @@ void PackagesDialogTest::myApplicationsOpensTheDialogFromAnnouncedButton() {
 
 void PackagesDialogTest::onePackageIsSavedUnderTheNameTyped() {
     GuiFixture fixture;
+    fixture.tree.Write(QStringLiteral("firmware/system/install/a_text_stub.sis"), "not a package\n");
     auto& windows = fixture.Create();
     const auto dialog = OpenDialog(fixture);
     QVERIFY(dialog != nullptr);
     QTableView* view = dialog->packagesView;
-    QCOMPARE(view->model()->rowCount(), 3);
-    QCOMPARE(view->model()->index(2, 0).data().toString(), QStringLiteral("photos"));
-    QCOMPARE(view->model()->index(2, 1).data().toString(), QStringLiteral("0x20000A14"));
-    QCOMPARE(view->model()->index(2, 2).data().toString(), QStringLiteral("56"));
+    QCOMPARE(view->model()->rowCount(), 4);
+    QCOMPARE(view->model()->index(3, 0).data().toString(), QStringLiteral("photos"));
+    QCOMPARE(view->model()->index(3, 1).data().toString(), QStringLiteral("0x20000A14"));
+    QCOMPARE(view->model()->index(3, 2).data().toString(), QStringLiteral("56"));
     QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Present"));
     QVERIFY(!view->accessibleName().isEmpty());
-    // The sample's stand-in stubs are named as unreadable.
-    QVERIFY(dialog->findChild<QLabel*>()->text().contains(QStringLiteral("FileBrowser_stub.sis: not a package")));
+    // A stub that is not a package is named as unreadable.
+    QVERIFY(dialog->findChild<QLabel*>()->text().contains(QStringLiteral("a_text_stub.sis: not a package")));
 
-    SelectRows(view, {2});
+    SelectRows(view, {3});
     QVERIFY(dialog->listNameEdit->isEnabled());
     QCOMPARE(dialog->listNameEdit->text(), QStringLiteral("photos"));
     dialog->listNameEdit->setText(QStringLiteral("Photos pack"));
@@ -114,7 +115,7 @@ void PackagesDialogTest::severalPackagesAreSavedUnderTheirOwnNames() {
     auto& windows = fixture.Create();
     const auto dialog = OpenDialog(fixture);
     QVERIFY(dialog != nullptr);
-    SelectRows(dialog->packagesView, {0, 1});
+    SelectRows(dialog->packagesView, {0, 2});
     QVERIFY(!dialog->listNameEdit->isEnabled());
     // The names they will be saved under are shown where a name is typed.
     QCOMPARE(dialog->listNameEdit->text(), QStringLiteral("Contacts, musicplayer"));
@@ -132,7 +133,7 @@ void PackagesDialogTest::aBadNameIsRefusedAndNothingIsWritten() {
     auto& windows = fixture.Create();
     const auto dialog = OpenDialog(fixture);
     QVERIFY(dialog != nullptr);
-    SelectRows(dialog->packagesView, {2});
+    SelectRows(dialog->packagesView, {3});
     const vestrane::HeldTexts held;
     // The refusal names what is not allowed; an empty name has nothing to name.
     const std::pair<QString, QString> refusals[] = {
@@ -157,6 +158,7 @@ void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
         fixture.tree.Write(QStringLiteral("program/lang/") + name,
                            vestrane::test::ReadBytes(QStringLiteral(VESTRANE_SOURCE_DIR "/data/lang/") + name));
     }
+    fixture.tree.Write(QStringLiteral("firmware/system/install/a_text_stub.sis"), "not a package\n");
     // A real stub cut short: damaged inside its controller.
     fixture.tree.Write(
         QStringLiteral("firmware/system/install/cut_stub.sis"),
@@ -167,7 +169,7 @@ void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
     const auto dialog = OpenDialog(fixture);
     QVERIFY(dialog != nullptr);
     const QString said = dialog->findChild<QLabel*>()->text();
-    QVERIFY2(said.contains(QStringLiteral("FileBrowser_stub.sis: не заглушка пакета\n")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("a_text_stub.sis: не заглушка пакета\n")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("cut_stub.sis: повреждена в поле SISController")), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("not a package")), qPrintable(said));
 }
