@@ -52,9 +52,8 @@ void DeletionListWindow::lookAtLines() {
     // window, on a copy of the list.
     m_session.runner().RunThenCallback(
         this,
-        [entries = entries()](const Work& work) {
-            RealFileSystem fs;
-            FirmwareLookup lookup(fs);
+        [entries = entries(), disk = &m_session.disk()](const Work& work) {
+            FirmwareLookup lookup(*disk);
             return LookAtLines(entries, lookup, work);
         },
         [this, look = m_look](const std::vector<LineLook>& looks) {
