@@ -12,6 +12,7 @@
 #include "platform/FirmwareLookup.h"
 #include "platform/IniFile.h"
 #include "platform/NameCase.h"
+#include "platform/RunFolder.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -222,17 +223,36 @@ void PackagesDialog::saveChosen() {
     if (m_runner.Running()) throw Error(Tr(key::anotherCommand));
     QModelIndexList rows = packagesView->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end());
-    RealFileSystem fs;
-    FirmwareLookup lookup(fs);
-    QStringList used;
-    QStringList saved;
-    QStringList failed;
+    QStringList names;
+    std::vector<const FirmwarePackage*> packages;
     for (const QModelIndex& row : rows) {
         const FirmwarePackage& package = m_model->package(row.row());
-        const QString name = NameNotUsed(rows.size() == 1 ? listNameEdit->text() : package.package.EnglishName(), used);
-        used.append(name);
-        const PackageListLines lines = ListLinesOf(lookup, m_firmware, package.package);
-        const CreatedList created = SaveUserList(fs, m_program, name, lines.lines, lines.languageLines);
+        names.append(NameNotUsed(rows.size() == 1 ? listNameEdit->text() : package.package.EnglishName(), names));
+        packages.push_back(&package);
+    }
+    // Saved as Create saves: under the program folder's lock, so that another
+    // program working in the folder (the command line, say) is waited for.
+    const ProgramFolder program = m_program;
+    const QString firmware = m_firmware;
+    const std::vector<CreatedList> results =
+        m_runner.Run(Tr(key::creatingTheList).arg(names.join(QStringLiteral(", "))), EngineRunner::Stop::NotAllowed,
+                     [&](const Work&) {
+                         const ProgramFolderLock lock(program);
+                         RealFileSystem fs;
+                         FirmwareLookup lookup(fs);
+                         std::vector<CreatedList> created;
+                         for (size_t index = 0; index < packages.size(); ++index) {
+                             const PackageListLines lines = ListLinesOf(lookup, firmware, packages[index]->package);
+                             created.push_back(SaveUserList(fs, program, names[static_cast<qsizetype>(index)],
+                                                            lines.lines, lines.languageLines));
+                         }
+                         return created;
+                     });
+    QStringList saved;
+    QStringList failed;
+    for (size_t index = 0; index < results.size(); ++index) {
+        const CreatedList& created = results[index];
+        const QString& name = names[static_cast<qsizetype>(index)];
         if (created.problem == CreateListProblem::NoName)
             failed.append(CreateListMessage(m_held, created.problem));  // no name to put before it
         else if (created.problem == CreateListProblem::BadName)

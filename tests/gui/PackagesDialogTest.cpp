@@ -11,6 +11,7 @@
 #include "gui/Windows.h"
 #include "platform/IniFile.h"
 #include "platform/ListFile.h"
+#include "platform/RunFolder.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void onePackageIsSavedUnderTheNameTyped();
     void severalPackagesAreSavedUnderTheirOwnNames();
     void aBadNameIsRefusedAndNothingIsWritten();
+    void savingWaitsForAnotherProgramInTheFolder();
     void stubReasonsAreSaidInTheChosenLanguage();
 };
 
@@ -149,6 +151,30 @@ void PackagesDialogTest::aBadNameIsRefusedAndNothingIsWritten() {
         QCOMPARE(fixture.Errors(), QStringList{refusal});
     }
     QCOMPARE(windows.userListsWindow->listsWidget->count(), 0);
+}
+
+void PackagesDialogTest::savingWaitsForAnotherProgramInTheFolder() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    const auto dialog = OpenDialog(fixture);
+    QVERIFY(dialog != nullptr);
+    SelectRows(dialog->packagesView, {0});
+    {
+        // Another program (the command line, say) working in the folder: the
+        // save waits for it, then says so and writes nothing.
+        const vestrane::ProgramFolderLock other(windows.program);
+        dialog->saveButton->click();
+        const QStringList errors = fixture.Errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(fixture.Program()), qPrintable(errors[0]));
+        QVERIFY(!fixture.tree.Exists(QStringLiteral("program/MyApp")));
+        QCOMPARE(windows.userListsWindow->listsWidget->count(), 0);
+    }
+    // Once it is done, the list is saved.
+    Messages::ClearShown();
+    dialog->saveButton->click();
+    QCOMPARE(fixture.Errors(), QStringList());
+    QCOMPARE(ItemTexts(windows.userListsWindow->listsWidget), QStringList{QStringLiteral("Contacts")});
 }
 
 void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
