@@ -148,6 +148,9 @@ private:
     /// Each command's hint: its name and its key.
     void showCommandKeys();
     void applyColours();
+    enum class ArchiveCommand { Backup, Return };
+    /// Backup or Return of the ticked applications, then their report.
+    void runArchives(ArchiveCommand command);
     /// The boxes for archives that failed or were missing, then "Done", or
     /// after a stop what was finished before it.
     void reportArchives(const ArchiveRunResult& result);

@@ -178,42 +178,34 @@ ArchiveSetup MainWindow::archiveSetup() const {
                         m_session.executables() + QStringLiteral("/vestrane-rar")};
 }
 
-void MainWindow::backUp() {
+void MainWindow::backUp() { runArchives(ArchiveCommand::Backup); }
+
+void MainWindow::restoreBackup() { runArchives(ArchiveCommand::Return); }
+
+void MainWindow::runArchives(ArchiveCommand command) {
     Guarded(this, [&] {
         m_session.requireIdle();
         if (refusedWithoutFirmware()) return;
         RequireChangeableFirmware(m_session.program(), m_session.firmwareFolder());
+        const bool backup = command == ArchiveCommand::Backup;
         const QString firmware = m_session.firmwareFolder();
         const Selection selection = currentSelection();
         const ArchiveSetup setup = archiveSetup();
-        const ArchiveRunResult result =
-            m_session.runner().Run(Tr(key::backingUp), EngineRunner::Stop::Allowed, [&](const Work& work) {
+        FileSystem& fs = m_session.disk();
+        const ArchiveRunResult result = m_session.runner().Run(
+            Tr(backup ? key::backingUp : key::restoring), EngineRunner::Stop::Allowed, [&](const Work& work) {
                 // Another program on the same folder must not work in "temp"
                 // and "back" meanwhile.
                 const ProgramFolderLock lock(setup.program);
-                FileSystem& fs = m_session.disk();
-                return Backup(setup, fs, firmware, selection, work);
+                return backup ? Backup(setup, fs, firmware, selection, work)
+                              : Return(setup, fs, firmware, selection, work);
             });
-        reportArchives(result);
-    });
-}
-
-void MainWindow::restoreBackup() {
-    Guarded(this, [&] {
-        m_session.requireIdle();
-        if (refusedWithoutFirmware()) return;
-        RequireChangeableFirmware(m_session.program(), m_session.firmwareFolder());
-        const QString firmware = m_session.firmwareFolder();
-        const Selection selection = currentSelection();
-        const ArchiveSetup setup = archiveSetup();
-        const ArchiveRunResult result =
-            m_session.runner().Run(Tr(key::restoring), EngineRunner::Stop::Allowed, [&](const Work& work) {
-                const ProgramFolderLock lock(setup.program);
-                FileSystem& fs = m_session.disk();
-                return Return(setup, fs, firmware, selection, work);
-            });
-        startSizeHints(m_measuredApplications);
-        m_session.firmwareFilesTouched();
+        // Return changed the firmware: the hints and the list's marks must
+        // show what is there now.
+        if (!backup) {
+            startSizeHints(m_measuredApplications);
+            m_session.firmwareFilesTouched();
+        }
         reportArchives(result);
     });
 }
