@@ -159,8 +159,9 @@ const std::vector<CommandSpec>& Commands() {
          u"      --dry-run print what would go and change nothing; the questions the\n"
          u"      window asks before adding the settings wizard, the browser or the\n"
          u"      application update are answered yes; refuses to leave a package of\n"
-         u"      the firmware (its stub in \\system\\install) with part of its files\n"
-         u"      unless --allow-broken-packages is given\n"},
+         u"      the firmware (its stub in \\system\\install) with part of its files,\n"
+         u"      or an application with its registration file but not its executable\n"
+         u"      or the other way, unless --allow-broken-packages is given\n"},
         {QStringLiteral("backup"), BackupCommand,
          u"  backup FIRMWARE --apps SPEC [--user-lists NAMES] [--json]\n"
          u"      archive each application's files into back/NAME.rsis; print each archive\n"},

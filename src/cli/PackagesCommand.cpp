@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "engine/Applications.h"
 #include "engine/HeldTexts.h"
 #include "engine/Packages.h"
 #include "engine/Removal.h"
@@ -97,7 +98,8 @@ void PrintComparison(CommandContext& context, const std::vector<PackageCompariso
                                          {QStringLiteral("covered"), overlap.covered},
                                          {QStringLiteral("packageFiles"), overlap.packageFiles},
                                          {QStringLiteral("lacking"), QJsonArray::fromStringList(overlap.lacking)},
-                                         {QStringLiteral("extra"), QJsonArray::fromStringList(overlap.extra)}});
+                                         {QStringLiteral("extra"), QJsonArray::fromStringList(overlap.extra)},
+                                         {QStringLiteral("splitApps"), QJsonArray::fromStringList(overlap.splitApps)}});
             packages.append(QJsonObject{{QStringLiteral("uid"), comparison.package->package.UidText()},
                                         {QStringLiteral("name"), comparison.package->package.EnglishName()},
                                         {QStringLiteral("lists"), lists}});
@@ -118,6 +120,7 @@ void PrintComparison(CommandContext& context, const std::vector<PackageCompariso
             for (const QString& line : overlap.lacking) context.out << QStringLiteral("    lacks ") << line << u'\n';
             for (const QString& line : overlap.extra)
                 context.out << QStringLiteral("    not in the package ") << line << u'\n';
+            for (const QString& app : overlap.splitApps) context.out << QStringLiteral("    splits ") << app << u'\n';
         }
     }
 }
@@ -184,9 +187,13 @@ int Packages(CommandContext& context, const QStringList& arguments) {
         }
         return kExitOk;
     }
+    FirmwareApps apps;
     if (parsed.Has(compare)) {
-        const std::vector<PackageComparison> comparisons =
-            ComparePackages(context.program, lookup, firmware, read.packages, FindUserLists(fs, context.program));
+        // The registrations too: a list that names an application's
+        // executable but not its registration, or the other way, splits it.
+        apps = ReadFirmwareApps(lookup, firmware);
+        const std::vector<PackageComparison> comparisons = ComparePackages(
+            context.program, lookup, firmware, read.packages, FindUserLists(fs, context.program), apps.apps);
         PrintComparison(context, comparisons);
     } else {
         PrintListing(context, firmware, read);
@@ -198,6 +205,11 @@ int Packages(CommandContext& context, const QStringList& arguments) {
         context.err << QStringLiteral("vestrane-cli: ") << QDir::toNativeSeparators(problem.stub)
                     << QStringLiteral(": ") << problem.reason << u'\n';
         failed = failed || !problem.oldFormat;
+    }
+    for (const AppProblem& problem : apps.problems) {
+        context.err << QStringLiteral("vestrane-cli: ") << QDir::toNativeSeparators(problem.file)
+                    << QStringLiteral(": ") << problem.reason << u'\n';
+        failed = true;
     }
     if (!read.unreadable.isEmpty()) {
         context.err << QStringLiteral("vestrane-cli: ") << UnreadableMessage(read.unreadable) << u'\n';

@@ -60,12 +60,19 @@ void AddVerified(QJsonObject& document, const QStringList& unverified) {
 
 void MentionBrokenPackages(CommandContext& context, const std::vector<ListEntry>& deletionList) {
     const PackageGuard guard = CheckPackages(context, deletionList, true);
-    if (guard.broken.empty()) return;
-    context.err << QStringLiteral(
-                       "vestrane-cli: a Delete of this selection would leave part of the files of %1 "
-                       "package(s) of the firmware (files removed / files present):\n")
-                       .arg(guard.broken.size())
-                << guard.Lines(std::numeric_limits<int>::max()) << u'\n';
+    if (!guard.broken.empty())
+        context.err << QStringLiteral(
+                           "vestrane-cli: a Delete of this selection would leave part of the files of %1 "
+                           "package(s) of the firmware (files removed / files present):\n")
+                           .arg(guard.broken.size())
+                    << guard.Lines(std::numeric_limits<int>::max()) << u'\n';
+    if (!guard.splitApps.empty())
+        context.err << QStringLiteral(
+                           "vestrane-cli: a Delete of this selection would remove the registration file of %1 "
+                           "application(s) of the firmware but not the executable, or the executable but not "
+                           "the registration file:\n")
+                           .arg(guard.splitApps.size())
+                    << guard.AppLines(std::numeric_limits<int>::max()) << u'\n';
 }
 
 int List(CommandContext& context, const QStringList& arguments) {
@@ -176,15 +183,23 @@ int Delete(CommandContext& context, const QStringList& arguments) {
     if (!deletionList.empty() && !parsed.Has(QStringLiteral("--allow-broken-packages"))) {
         // Delete hears no Ctrl+C once asked for, its check neither.
         const PackageGuard guard = CheckPackages(context, deletionList, false);
-        if (!guard.broken.empty()) {
+        if (!guard.broken.empty())
             context.err << QStringLiteral(
                                "vestrane-cli: nothing deleted: this Delete would leave part of the files "
                                "of %1 package(s) of the firmware (files removed / files present; "
                                "--allow-broken-packages deletes all the same):\n")
                                .arg(guard.broken.size())
                         << guard.Lines(std::numeric_limits<int>::max()) << u'\n';
-            return kExitFailure;
-        }
+        // An application half removed is as broken: the phone shows what
+        // cannot start, or hides what stays.
+        if (!guard.splitApps.empty())
+            context.err << QStringLiteral(
+                               "vestrane-cli: nothing deleted: this Delete would remove the registration file "
+                               "of %1 application(s) of the firmware but not the executable, or the executable "
+                               "but not the registration file (--allow-broken-packages deletes all the same):\n")
+                               .arg(guard.splitApps.size())
+                        << guard.AppLines(std::numeric_limits<int>::max()) << u'\n';
+        if (!guard.Clear()) return kExitFailure;
     }
     // Never stopped half-way: an application left partly removed is worse
     // than the wait.

@@ -109,6 +109,13 @@ QString LocalisableLine(FirmwareLookup& lookup, const QString& firmware, const Q
     return chosen.isEmpty() ? QString() : folderLine + u'\\' + chosen;
 }
 
+// The executable's name without folder or extension: what the system shows
+// for an application without a caption.
+QString ExecutableName(const RegisteredApp& app) {
+    const QString line = app.ExecutableLine();
+    return line.mid(line.lastIndexOf(u'\\') + 1).section(u'.', 0, 0);
+}
+
 QString HexUid(quint32 uid) { return QStringLiteral("%1").arg(uid, 8, 16, QLatin1Char('0')); }
 
 // Every file under a firmware folder (a list line), as list lines, spelt as
@@ -131,7 +138,32 @@ QStringList RegistrationFolderLines() {
             QStringLiteral("\\private\\10003a3f\\import\\apps\\NonNative\\Resource")};
 }
 
-FirmwareApps ReadFirmwareApps(FirmwareLookup& lookup, const QString& firmware) {
+void ReadAppCaption(FirmwareLookup& lookup, const QString& firmware, RegisteredApp& app,
+                    std::vector<AppProblem>& problems) {
+    if (!app.registration.localisableFile.isEmpty()) {
+        app.localisableLine = LocalisableLine(lookup, firmware, app.registration.localisableFile);
+        if (!app.localisableLine.isEmpty()) {
+            const auto found = lookup.Resolve(firmware, app.localisableLine);
+            QByteArray localisable;
+            QString reason;
+            if (found && !found->Failed() && ReadResource(lookup.Fs(), found->path, localisable, reason)) {
+                try {
+                    const AppCaption caption = ParseLocalisableInfo(localisable, app.registration.localisableId);
+                    app.caption = !caption.caption.isEmpty() ? caption.caption : caption.shortCaption;
+                    app.iconLine = caption.iconFile;
+                } catch (const ResourceFormatError& error) {
+                    problems.push_back({found->path, error.Text()});
+                }
+            } else if (found && !found->Failed()) {
+                problems.push_back({found->path, reason});
+            }
+        }
+    }
+    // Without a caption the system shows the executable's name.
+    if (app.caption.isEmpty()) app.caption = ExecutableName(app);
+}
+
+FirmwareApps ReadFirmwareApps(FirmwareLookup& lookup, const QString& firmware, AppDetail detail) {
     FirmwareApps result;
     for (const QString& folderLine : RegistrationFolderLines()) {
         QString folderPath;
@@ -154,30 +186,11 @@ FirmwareApps ReadFirmwareApps(FirmwareLookup& lookup, const QString& firmware) {
                 continue;
             }
             app.registrationLine = folderLine + u'\\' + entry.name;
-            app.executablePresent = lookup.IsPresent(firmware, app.ExecutableLine());
-            if (!app.registration.localisableFile.isEmpty()) {
-                app.localisableLine = LocalisableLine(lookup, firmware, app.registration.localisableFile);
-                if (!app.localisableLine.isEmpty()) {
-                    const auto found = lookup.Resolve(firmware, app.localisableLine);
-                    QByteArray localisable;
-                    if (found && !found->Failed() && ReadResource(lookup.Fs(), found->path, localisable, reason)) {
-                        try {
-                            const AppCaption caption =
-                                ParseLocalisableInfo(localisable, app.registration.localisableId);
-                            app.caption = !caption.caption.isEmpty() ? caption.caption : caption.shortCaption;
-                            app.iconLine = caption.iconFile;
-                        } catch (const ResourceFormatError& error) {
-                            result.problems.push_back({found->path, error.Text()});
-                        }
-                    } else if (found && !found->Failed()) {
-                        result.problems.push_back({found->path, reason});
-                    }
-                }
-            }
-            // Without a caption the system shows the executable's name.
-            if (app.caption.isEmpty()) {
-                const QString line = app.ExecutableLine();
-                app.caption = line.mid(line.lastIndexOf(u'\\') + 1).section(u'.', 0, 0);
+            if (detail == AppDetail::Full) {
+                app.executablePresent = lookup.IsPresent(firmware, app.ExecutableLine());
+                ReadAppCaption(lookup, firmware, app, result.problems);
+            } else {
+                app.caption = ExecutableName(app);
             }
             result.apps.push_back(std::move(app));
         }

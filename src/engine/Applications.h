@@ -47,13 +47,25 @@ struct FirmwareApps {
     QStringList unreadable;            ///< places the lookup could not look at
 };
 
+/// How much ReadFirmwareApps reads of each application.
+enum class AppDetail {
+    Full,               ///< the registration, its caption and whether its executable is present
+    RegistrationsOnly,  ///< the registration alone: the caption is the executable's name
+};
+
 /// Reads every file of the registration folders (any name, as the system
 /// does; resource files of another kind are passed over), its localisable
 /// file (English ".r01", else ".rsc", else the first language the firmware
 /// holds) and whether its executable is present. A file over
 /// kMaxResourceBytes is refused before it is read. Throws Error when a
 /// folder cannot be listed.
-FirmwareApps ReadFirmwareApps(FirmwareLookup& lookup, const QString& firmware);
+FirmwareApps ReadFirmwareApps(FirmwareLookup& lookup, const QString& firmware, AppDetail detail = AppDetail::Full);
+
+/// Reads the caption and icon of an application read with
+/// AppDetail::RegistrationsOnly from its localisable file; a file that
+/// cannot be read goes to `problems` and leaves the executable's name.
+void ReadAppCaption(FirmwareLookup& lookup, const QString& firmware, RegisteredApp& app,
+                    std::vector<AppProblem>& problems);
 
 /// Fills each application's `lists` and `packages`: the catalogue lists
 /// (with their language variants for the firmware's languages) and the user

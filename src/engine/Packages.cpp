@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Packages.h"
 
+#include "engine/Applications.h"
 #include "engine/Assembly.h"
 #include "engine/Catalogue.h"
 #include "engine/Removal.h"
@@ -381,6 +382,12 @@ std::vector<const FirmwarePackage*> FindPackages(const std::vector<FirmwarePacka
 std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
                                                const QString& firmware, const std::vector<FirmwarePackage>& packages,
                                                const QStringList& userLists) {
+    return ComparePackages(program, lookup, firmware, packages, userLists, {});
+}
+
+std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
+                                               const QString& firmware, const std::vector<FirmwarePackage>& packages,
+                                               const QStringList& userLists, const std::vector<RegisteredApp>& apps) {
     struct ListLines {
         QString name;
         bool userList = false;
@@ -412,6 +419,21 @@ std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, Fir
     std::vector<std::vector<ListOverlap>> overlaps(packages.size());
     for (const ListLines& list : lists) {
         const QStringList lines = DistinctLines(list.lines);
+        // The applications a Delete of this list alone would split.
+        QStringList splitApps;
+        if (!apps.empty()) {
+            QSet<QString> keys;
+            for (const QString& line : lines) keys.insert(UpcasedKey(line));
+            for (const RegisteredApp& app : apps) {
+                if (!app.executablePresent) continue;
+                const bool executable = keys.contains(UpcasedKey(app.ExecutableLine()));
+                if (executable == keys.contains(UpcasedKey(app.registrationLine))) continue;
+                splitApps.append(QStringLiteral("%1 (%2): names %3, not %4")
+                                     .arg(app.caption, app.registration.UidText(),
+                                          executable ? app.ExecutableLine() : app.registrationLine,
+                                          executable ? app.registrationLine : app.ExecutableLine()));
+            }
+        }
         struct Meeting {
             std::vector<bool> covered;     ///< by package file
             std::vector<qsizetype> owned;  ///< lines the package owns, ascending, each once
@@ -433,7 +455,7 @@ std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, Fir
         for (const std::size_t package : met) {
             const Meeting& meeting = meetings.at(package);
             const QStringList& files = index.Files(package);
-            ListOverlap overlap{list.name, list.userList, files.size(), 0, {}, {}};
+            ListOverlap overlap{list.name, list.userList, files.size(), 0, {}, {}, splitApps};
             for (qsizetype file = 0; file < files.size(); ++file) {
                 if (meeting.covered[static_cast<std::size_t>(file)])
                     ++overlap.covered;

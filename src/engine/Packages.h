@@ -13,6 +13,7 @@ namespace vestrane {
 
 class FirmwareLookup;
 class ProgramFolder;
+struct RegisteredApp;
 
 /// The folder of a firmware that holds its package stubs.
 inline constexpr QStringView kInstallFolderLine = u"\\system\\install";
@@ -110,6 +111,11 @@ struct ListOverlap {
     qint64 covered = 0;   ///< package files the list names
     QStringList lacking;  ///< package files the list does not name, in package order
     QStringList extra;    ///< list lines the package does not own, in list order
+    /// Applications of the firmware, executable and registration file both
+    /// present, whose list names one of the two but not the other:
+    /// "Calculator (0x10005902): names \sys\bin\Calcsoft.exe, not
+    /// \private\10003a3f\apps\CalcSoft_reg.rsc", in registration order.
+    QStringList splitApps;
 };
 
 struct PackageComparison {
@@ -123,7 +129,13 @@ struct PackageComparison {
 /// the firmware), compared without regard to case; a package's pattern
 /// (see ListLinesOf) is covered by any line it matches and owns every such
 /// line. Packages no list meets
-/// are left out. Throws Error naming the file when a list cannot be read.
+/// are left out. Each list's splitApps names the applications of `apps`
+/// (read with ReadFirmwareApps) it would split. Throws Error naming the file
+/// when a list cannot be read.
+std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
+                                               const QString& firmware, const std::vector<FirmwarePackage>& packages,
+                                               const QStringList& userLists, const std::vector<RegisteredApp>& apps);
+/// The same without applications.
 std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
                                                const QString& firmware, const std::vector<FirmwarePackage>& packages,
                                                const QStringList& userLists);

@@ -150,10 +150,13 @@ void MainWindow::deleteListed() {
             });
         if (guard.end.cancelled) return;
         if (!guard.end.error.isEmpty()) throw Error(guard.end.error);
-        if (!guard.broken.empty() &&
-            !Messages::AskRisky(this, Tr(key::packagesBroken) + u'\n' + guard.Lines() + QStringLiteral("\n\n") +
-                                          Tr(key::packagesDeleteAnyway)))
-            return;
+        if (!guard.Clear()) {
+            QStringList parts;
+            if (!guard.broken.empty()) parts.append(Tr(key::packagesBroken) + u'\n' + guard.Lines());
+            if (!guard.splitApps.empty()) parts.append(Tr(key::applicationsSplit) + u'\n' + guard.AppLines());
+            parts.append(Tr(key::packagesDeleteAnyway));
+            if (!Messages::AskRisky(this, parts.join(QStringLiteral("\n\n")))) return;
+        }
         const DeleteResult result =
             m_session.runner().Run(Tr(key::deleting), EngineRunner::Stop::NotAllowed, [&](const Work& work) {
                 FileSystem& fs = m_session.disk();

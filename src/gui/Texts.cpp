@@ -68,6 +68,7 @@ constexpr std::array kWindowTextKeys{
     &key::stubOldFormat,
     &key::stubLeadsOut,
     &key::packagesBroken,
+    &key::applicationsSplit,
     &key::packagesDeleteAnyway,
     &key::detecting,
     &key::adding,

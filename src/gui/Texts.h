@@ -109,6 +109,11 @@ inline constexpr TextKey packagesBroken{
     u"Packages", u"Broken",
     u"This Delete would remove part of the files of these packages of the firmware (files removed / files "
     u"present), and what stays may no longer work:"};
+// ... and when it would remove an application's registration but not its executable, or the other way.
+inline constexpr TextKey applicationsSplit{
+    u"Packages", u"Split",
+    u"This Delete would remove the registration file of these applications of the firmware but not the "
+    u"executable, or the executable but not the registration file (what it removes, what it leaves):"};
 inline constexpr TextKey packagesDeleteAnyway{u"Packages", u"Delete anyway", u"Delete all the same?"};
 // The progress window's titles and steps.
 inline constexpr TextKey detecting{u"Progress", u"Detect", u"Looking for the applications of the firmware"};

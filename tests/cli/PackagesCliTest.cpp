@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliRunner.h"
 #include "platform/ListFile.h"
+#include "support/ResourceWriter.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -183,18 +184,44 @@ TEST_F(PackagesCliTest, TheRadioRegistrationIsCountedComparedAndDeletedThroughIt
     tree.Write(QStringLiteral("fw/system/install/fmradio_stub.sis"),
                test::ReadBytes(kStubs + QStringLiteral("/more/fmradio_stub.sis")));
     tree.Write(QStringLiteral("fw/sys/bin/fmradio.exe"), QByteArray(100, 'x'));
-    tree.Write(QStringLiteral("fw/private/10003a3f/import/apps/fmradio_reg.rsc"), QByteArray(10, 'r'));
+    test::RegistrationInfo radio;
+    radio.uid = 0x10207A89;
+    radio.appFile = QStringLiteral("fmradio");
+    radio.localisableFile = QStringLiteral("\\resource\\apps\\fmradio");
+    tree.Write(QStringLiteral("fw/private/10003a3f/import/apps/fmradio_reg.rsc"), test::RegistrationFile(radio));
     tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    tree.WriteList(QStringLiteral("home/MyApp/Radio exe.txt"), {QStringLiteral("\\sys\\bin\\fmradio.exe")});
 
     CliRun run = Run({});
     EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("  FMRadio  4.0.0  Symbian  13 files  2 present  ")))
         << run.out.toStdString();
 
+    // The catalogue's list names both the executable and the registration;
+    // the user list names the executable alone, and splits the application.
     run = Run({QStringLiteral("--compare")});
     EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("  list Radio: covers"))) << run.out.toStdString();
-    EXPECT_FALSE(run.out.contains(QStringLiteral("fmradio_reg"))) << run.out.toStdString();
+    // One list's lines: its heading and the indented lines under it.
+    const auto section = [&run](const QString& heading) {
+        QStringList lines;
+        bool in = false;
+        for (const QString& line : run.Lines()) {
+            if (!line.startsWith(QStringLiteral("    "))) in = line.startsWith(heading);
+            if (in) lines.append(line);
+        }
+        return lines.join(u'\n');
+    };
+    const QString catalogue = section(QStringLiteral("  list Radio: covers"));
+    ASSERT_FALSE(catalogue.isEmpty()) << run.out.toStdString();
+    EXPECT_FALSE(catalogue.contains(QStringLiteral("fmradio_reg"))) << catalogue.toStdString();
+    EXPECT_FALSE(catalogue.contains(QStringLiteral("splits"))) << catalogue.toStdString();
+    const QString user = section(QStringLiteral("  user list Radio exe: covers 1 of 13"));
+    EXPECT_TRUE(
+        user.endsWith(QStringLiteral("\n    splits fmradio (0x10207A89): names \\sys\\bin\\fmradio.exe, not "
+                                     "\\private\\10003a3f\\import\\apps\\fmradio_reg.rsc")))
+        << run.out.toStdString();
+    run = Run({QStringLiteral("--compare"), QStringLiteral("--json")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"splitApps\"")));
 
     run = Run({QStringLiteral("--as-list"), QStringLiteral("Radio pack"), QStringLiteral("0x10207A89")});
     ASSERT_EQ(run.status, kExitOk) << run.err.toStdString();

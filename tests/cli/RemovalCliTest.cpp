@@ -294,5 +294,41 @@ TEST_F(BackupCliTest, DeleteWithAnEmptyDeletionListIsRefusedAndRemovesNoExtraFol
     EXPECT_TRUE(tree.IsFile(QStringLiteral("fw/data/system/quickoffice/licenses/AdobeIvalo/l.dat")));
 }
 
+// A Delete that would remove the sample's Calculator's executable but not
+// its registration is refused, naming the application, and calc says it.
+TEST(PackageGuardCliTest, ADeleteThatSplitsAnApplicationIsRefusedUnlessAllowed) {
+    TempTree tree;
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    tree.WriteList(QStringLiteral("home/MyApp/Calc exe.txt"), {QStringLiteral("\\sys\\bin\\Calcsoft.exe")});
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/examples/firmware"), QStringLiteral("fw"));
+    const QString home = tree.Path(QStringLiteral("home"));
+    const QString firmware = tree.Path(QStringLiteral("fw"));
+    const QString split = QStringLiteral(
+        "Calculator (0x10005902): removes \\sys\\bin\\Calcsoft.exe, leaves "
+        "\\private\\10003a3f\\apps\\CalcSoft_reg.rsc\n");
+    const QStringList before = tree.Files();
+    const QStringList selection{QStringLiteral("--user-lists"), QStringLiteral("Calc exe")};
+
+    const CliRun refused = test::RunCommandAt(home, QStringList{QStringLiteral("delete"), firmware} + selection);
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--allow-broken-packages"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.endsWith(split)) << refused.err.toStdString();
+    EXPECT_EQ(tree.Files(), before);
+    const CliRun told = test::RunCommandAt(home, QStringList{QStringLiteral("calc"), firmware} + selection);
+    EXPECT_EQ(told.status, kExitOk) << told.err.toStdString();
+    EXPECT_TRUE(told.err.endsWith(split)) << told.err.toStdString();
+
+    // The catalogue's lists name both files of every sample application.
+    const CliRun whole = test::RunCommandAt(home, {QStringLiteral("delete"), firmware, QStringLiteral("--apps"),
+                                                   QStringLiteral("all"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(whole.status, kExitOk) << whole.err.toStdString();
+
+    const CliRun allowed = test::RunCommandAt(home, QStringList{QStringLiteral("delete"), firmware} + selection +
+                                                        QStringList{QStringLiteral("--allow-broken-packages")});
+    EXPECT_EQ(allowed.status, kExitOk) << allowed.err.toStdString();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("fw/SYS/bin/Calcsoft.exe")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("fw/Private/10003A3F/APPS/CalcSoft_reg.rsc")));
+}
+
 }  // namespace
 }  // namespace vestrane

@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "support/ResourceWriter.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -95,6 +96,65 @@ TEST_F(OwnershipTest, AFirmwareWithoutStubsHasNothingToBreak) {
     const PackageGuard guard = Check({QStringLiteral("\\sys\\bin\\nsmlhttp.dll")});
     EXPECT_TRUE(guard.end.Completed());
     EXPECT_TRUE(guard.broken.empty());
+}
+
+// An application whose registration file goes while its executable stays,
+// or the other way, is split; one removed whole or left whole is not, nor
+// one whose executable is missing already.
+TEST(AppSplitTest, AnApplicationLeftWithItsRegistrationOrItsExecutableAloneIsNamed) {
+    TempTree tree;
+    test::RegistrationInfo calculator;
+    calculator.uid = 0x10005902;
+    calculator.appFile = QStringLiteral("Calcsoft");
+    calculator.localisableFile = QStringLiteral("\\resource\\apps\\Calcsoft");
+    tree.Write(QStringLiteral("fw/Private/10003A3F/APPS/CalcSoft_reg.rsc"), test::RegistrationFile(calculator));
+    tree.Write(QStringLiteral("fw/Resource/Apps/Calcsoft.r01"),
+               test::LocalisableFile({QStringLiteral("Calculator"), QStringLiteral("Calculator"), 0, {}}));
+    tree.Write(QStringLiteral("fw/SYS/bin/Calcsoft.exe"));
+    test::RegistrationInfo contacts;
+    contacts.uid = 0x101F4CCE;
+    contacts.appFile = QStringLiteral("Phonebook2");
+    tree.Write(QStringLiteral("fw/Private/10003A3F/APPS/Phonebook2_reg.rsc"), test::RegistrationFile(contacts));
+    // Damaged: passed over, as apps names it.
+    tree.Write(QStringLiteral("fw/Private/10003A3F/APPS/broken_reg.rsc"), QByteArray(40, 'x'));
+    tree.Write(QStringLiteral("fw/SYS/bin/other.dll"));
+    const QString firmware = tree.Path(QStringLiteral("fw"));
+    const QString executable = QStringLiteral("\\sys\\bin\\Calcsoft.exe");
+    const QString registration = QStringLiteral("\\private\\10003a3f\\apps\\CalcSoft_reg.rsc");
+
+    const struct {
+        const char* name;
+        QStringList lines;
+        QStringList split;
+    } cases[] = {
+        {"the executable alone",
+         {executable, QStringLiteral("\\sys\\bin\\other.dll")},
+         {QStringLiteral("Calculator (0x10005902): removes \\sys\\bin\\Calcsoft.exe, leaves "
+                         "\\private\\10003a3f\\apps\\CalcSoft_reg.rsc")}},
+        {"the registration alone, in another spelling",
+         {QStringLiteral("\\PRIVATE\\10003A3F\\APPS\\CALCSOFT_REG.RSC")},
+         {QStringLiteral("Calculator (0x10005902): removes \\private\\10003a3f\\apps\\CalcSoft_reg.rsc, leaves "
+                         "\\sys\\bin\\Calcsoft.exe")}},
+        {"both", {executable, registration}, {}},
+        {"neither", {QStringLiteral("\\sys\\bin\\other.dll")}, {}},
+        {"a registration whose executable is missing",
+         {QStringLiteral("\\private\\10003a3f\\apps\\Phonebook2_reg.rsc")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ListEntry> list;
+        for (const QString& line : c.lines) list.push_back({firmware, line});
+        RealFileSystem fs;
+        FirmwareLookup lookup(fs);
+        const PackageGuard guard = PackagesBrokenBy(lookup, list);
+        ASSERT_TRUE(guard.end.Completed()) << guard.end.error.toStdString();
+        EXPECT_TRUE(guard.broken.empty());
+        QStringList split;
+        for (const SplitApp& app : guard.splitApps) split.append(app.Text());
+        EXPECT_EQ(split, c.split);
+        EXPECT_EQ(guard.Clear(), c.split.isEmpty());
+    }
 }
 
 }  // namespace

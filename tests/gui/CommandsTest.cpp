@@ -10,6 +10,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
 #include "gui/Session.h"
+#include "gui/Texts.h"
 #include "gui/UserListsWindow.h"
 #include "platform/RunFolder.h"
 #include "support/FaultyFileSystem.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void deleteRemovesListedFilesExtraAndEmptyFolders();
     void deleteTestsTheListBeforeTheFolder();
     void deleteAsksBeforeLeavingAPackageWithPartOfItsFiles();
+    void deleteAsksBeforeSplittingAnApplication();
     void backupDeleteReturnRestoresEveryByte();
     void returnReportsEachMissingArchive();
     void cancelledBackupKeepsFinishedArchivesOnly();
@@ -384,6 +386,32 @@ void CommandsTest::deleteAsksBeforeLeavingAPackageWithPartOfItsFiles() {
     QVERIFY2(Shown().size() == 2, qPrintable(Shown().join(QStringLiteral(" ## "))));
     QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/nsmlnotepaddataprovider.dll")));
     QVERIFY(fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/nsmlhttp.dll")));
+}
+
+void CommandsTest::deleteAsksBeforeSplittingAnApplication() {
+    // A Calculator list that names the executable alone would leave the
+    // sample's registration showing an application that cannot start.
+    GuiFixture fixture;
+    fixture.tree.WriteList(QStringLiteral("program/SISDel/Calc.txt"), {QStringLiteral("\\sys\\bin\\Calcsoft.exe")});
+    auto& windows = fixture.Create();
+    windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
+    MainWindow& main = *windows.mainWindow;
+    main.setAllApplicationsTicked(false);
+    main.applicationBox(34)->setChecked(true);  // Calculator
+    main.addButton->click();
+    const auto before = Snapshot(fixture.Firmware());
+
+    Messages::ClearShown();
+    Messages::SetNextAnswer(Answer::Cancel);
+    main.deleteButton->click();
+    QCOMPARE(Messages::ShownSoFar().size(), size_t{1});
+    QCOMPARE(Messages::ShownSoFar().front().kind, Messages::Kind::Risky);
+    const QString question = Shown().front();
+    QVERIFY2(question.startsWith(vestrane::Tr(vestrane::key::applicationsSplit) +
+                                 QStringLiteral("\nCalculator (0x10005902): removes \\sys\\bin\\Calcsoft.exe, "
+                                                "leaves \\private\\10003a3f\\apps\\CalcSoft_reg.rsc\n\n")),
+             qPrintable(question));
+    QCOMPARE(Snapshot(fixture.Firmware()), before);
 }
 
 void CommandsTest::backupDeleteReturnRestoresEveryByte() {
