@@ -394,6 +394,9 @@ void WindowsTest::viewerMarksLinesThatNameNoFile() {
     windows.mainWindow->languageComboBox->setCurrentIndex(0);
     windows.mainWindow->setAllApplicationsTicked(false);
     Messages::ClearShown();
+    // The sample registers Calculator: Delete asks before it leaves the
+    // registration without the executable, and is told yes.
+    Messages::SetNextAnswer(Messages::Answer::Ok);
     windows.mainWindow->deleteButton->click();
     QVERIFY(!fixture.tree.Exists(QStringLiteral("firmware/SYS/bin/Calcsoft.exe")));
     QTRY_COMPARE(text(0),

@@ -324,6 +324,10 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 constexpr std::size_t kBombSize = 48u << 20;
 
 const QStringList kCalcOnly{u"\\sys\\bin\\Calcsoft.exe"_s};
+/// The sample registers Calculator: a Delete of its executable alone is
+/// refused unless told to leave the registration behind, which the rows
+/// that delete through kCalcOnly do, being about something else.
+const QString kLeaveRegistration = u"--allow-broken-packages"_s;
 const QString kCalcsoft = u"SYS/bin/Calcsoft.exe"_s;
 
 /// Backs the sample's Calcsoft.exe up as back/Calc.rsis, then takes it out
@@ -428,7 +432,7 @@ const std::vector<Row>& Rows() {
          [](Scene& s) {
              s.OnlyList(u"Calc"_s, {QString(8 * 1024 * 1024, u'a'), kCalcOnly.first()});
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, kLeaveRegistration},
          0,
          {},
          {kCalcsoft}},
@@ -439,7 +443,7 @@ const std::vector<Row>& Rows() {
              lines.append(kCalcOnly.first());
              s.OnlyList(u"Calc"_s, lines);
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, kLeaveRegistration},
          0,
          {},
          {kCalcsoft}},
@@ -460,7 +464,7 @@ const std::vector<Row>& Rows() {
              ASSERT_TRUE(QFile::link(s.out + u"/empty"_s, s.tree.Path(u"fw/Private/away"_s)));
              ASSERT_TRUE(QFile::link(s.out, s.tree.Path(u"fw/data/outside"_s)));
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s, kLeaveRegistration},
          0,
          {},
          {kCalcsoft},
@@ -577,7 +581,7 @@ const std::vector<Row>& Rows() {
              s.OnlyList(u"Calc"_s, kCalcOnly);
              s.Chmod(u"fw/SYS/bin"_s, 0555);
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, kLeaveRegistration},
          1,
          {u"Calcsoft.exe"_s, u"Permission denied"_s},
          {},
@@ -591,7 +595,7 @@ const std::vector<Row>& Rows() {
              ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS/bin"_s), s.tree.Path(u"fw/SYS/BIN"_s)));
              ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/SYS"_s), s.tree.Path(u"fw/sys"_s)));
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, kLeaveRegistration},
          0,
          {},
          {u"sys/BIN/CALCSOFT.EXE"_s}},
@@ -603,7 +607,7 @@ const std::vector<Row>& Rows() {
              WriteRaw(bin + "\xcf\xf0\xe8.exe", "Windows-1251");
              WriteRaw(bin + "Calcsoft.exe\xff", "a near namesake");
          },
-         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s},
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s, u"--remove-empty-folders"_s, kLeaveRegistration},
          0,
          {},
          {kCalcsoft},
