@@ -7,6 +7,7 @@
 
 #include "engine/Assembly.h"
 #include "engine/Language.h"
+#include "engine/UserLists.h"
 #include "gui/CreateListDialog.h"
 #include "gui/DeletionListWindow.h"
 #include "gui/DonationWindow.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -127,6 +129,22 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     if (!folder.isValid() || !MakeProgramFolder(installed.Path(), folder.path(), language)) return 1;
     const vestrane::ProgramFolder program(folder.path());
+    {
+        // A couple of user lists, so that My applications shows what it is for.
+        vestrane::RealFileSystem fs;
+        const std::pair<QString, QStringList> lists[] = {
+            {QStringLiteral("Games"),
+             {QStringLiteral("\\sys\\bin\\snake.exe"), QStringLiteral("\\resource\\apps\\snake.mif")}},
+            {QStringLiteral("Themes"), {QStringLiteral("\\resource\\skins\\dark.skn")}},
+        };
+        for (const auto& [name, lines] : lists) {
+            const vestrane::CreatedList created = vestrane::SaveUserList(fs, program, name, lines);
+            if (created.problem != vestrane::CreateListProblem::None || !created.end.Completed()) {
+                std::fprintf(stderr, "user list %s not written\n", qPrintable(name));
+                return 1;
+            }
+        }
+    }
     vestrane::Windows windows(program, installed.Path());
     const QString suffix = QStringLiteral("-%1-%2-%3.png").arg(language, theme, size);
     bool ok = true;
@@ -161,6 +179,17 @@ int main(int argc, char* argv[]) {
     windows.donationWindow->hide();
     ok &= Save(windows.createListDialog.get(), out + QStringLiteral("/createListDialog") + suffix);
     windows.createListDialog->hide();
+    {
+        // The lines that name no file carry their marks once looked at.
+        windows.deletionListWindow->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (windows.deletionListWindow->model().looks().size() < windows.deletionListWindow->entries().size() &&
+               waited.elapsed() < 10000)
+            Settle(50);
+        // The marked lines first in view: the list shows its end.
+        windows.deletionListWindow->listView->scrollToBottom();
+    }
     ok &= Save(windows.deletionListWindow.get(), out + QStringLiteral("/deletionListWindow") + suffix);
     return ok ? 0 : 1;
 }
