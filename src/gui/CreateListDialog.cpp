@@ -5,6 +5,7 @@
 #include "gui/Guard.h"
 #include "gui/Look.h"
 #include "gui/Messages.h"
+#include "gui/OptionBox.h"
 #include "gui/Session.h"
 #include "gui/Texts.h"
 #include "platform/Error.h"
@@ -47,7 +48,7 @@ CreateListDialog::CreateListDialog(Session& session, QWidget* mainWindow) : QDia
     languagePackCheckBox = new QCheckBox(this);
     languagePackCheckBox->setObjectName(QStringLiteral("languagePackCheckBox"));
     Look::SetDesignFont(languagePackCheckBox, 11, true);
-    languagePackCheckBox->setChecked(true);
+    ShowOption(languagePackCheckBox, m_session, &Session::createLanguagePack, &Session::setCreateLanguagePack);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 10, 8, 8);
@@ -101,7 +102,7 @@ void CreateListDialog::createList() {
     Guarded(this, [&] {
         const QString name = nameEdit->text();
         const QString folder = folderEdit->text();
-        const bool languagePack = languagePackCheckBox->isChecked();
+        const bool languagePack = m_session.createLanguagePack();
         const ProgramFolder& program = m_session.program();
         const CreatedList created = m_session.runner().Run(
             Tr(key::creatingTheList).arg(name), EngineRunner::Stop::NotAllowed, [&](const Work& work) {

@@ -10,6 +10,7 @@
 #include "gui/Icons.h"
 #include "gui/Look.h"
 #include "gui/Messages.h"
+#include "gui/OptionBox.h"
 #include "gui/Session.h"
 #include "gui/Texts.h"
 #include "platform/Error.h"
@@ -166,6 +167,7 @@ MainWindow::MainWindow(Session& session) : m_session(session) {
     // Toggled rather than clicked: assistive technology toggles the box
     // without a click, and select-all must follow it just the same.
     connect(selectAllCheckBox, &QCheckBox::toggled, this, &MainWindow::selectAll);
+    ShowOption(removeEmptyFoldersCheckBox, m_session, &Session::removeEmptyFolders, &Session::setRemoveEmptyFolders);
     connect(donateButton, &QPushButton::clicked, this, &MainWindow::showDonation);
     connect(userListsButton, &QPushButton::clicked, this, &MainWindow::showUserLists);
     connect(createListButton, &QPushButton::clicked, this, &MainWindow::showCreateList);

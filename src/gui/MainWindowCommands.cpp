@@ -138,7 +138,7 @@ void MainWindow::deleteListed() {
         for (const QString& folder : folders) RequireChangeableFirmware(m_session.program(), folder);
         // The extra folders follow the boxes as they are ticked now.
         const Ticks ticks = currentSelection().ticks;
-        const DeleteOptions options{.removeEmptyFolders = removeEmptyFoldersCheckBox->isChecked()};
+        const DeleteOptions options{.removeEmptyFolders = m_session.removeEmptyFolders()};
         // The firmware's own records say which files belong together: a
         // package left with part of its files may no longer work, nor what
         // needs it. Asked before anything goes; stopping it deletes nothing.

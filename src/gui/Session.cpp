@@ -59,6 +59,20 @@ void Session::setTickedUserLists(const QStringList& names) {
     Q_EMIT selectionChanged();
 }
 
+void Session::setRemoveEmptyFolders(bool on) {
+    if (on == m_removeEmptyFolders) return;
+    requireIdle();
+    m_removeEmptyFolders = on;
+    Q_EMIT optionsChanged();
+}
+
+void Session::setCreateLanguagePack(bool on) {
+    if (on == m_createLanguagePack) return;
+    requireIdle();
+    m_createLanguagePack = on;
+    Q_EMIT optionsChanged();
+}
+
 Selection Session::selection() const {
     Selection selection;
     for (QStringView base : DetectionOrder()) selection.ticks.Set(base, isTicked(base.toString()));

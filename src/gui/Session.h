@@ -71,6 +71,14 @@ public:
     /// firmware that could not be looked at.
     QStringList detectApplications();
 
+    /// Whether Delete also removes the folders it leaves empty, and whether
+    /// Create list writes a language list too; the close stores both.
+    bool removeEmptyFolders() const { return m_removeEmptyFolders; }
+    bool createLanguagePack() const { return m_createLanguagePack; }
+    /// Emit optionsChanged when the option changes.
+    void setRemoveEmptyFolders(bool on);
+    void setCreateLanguagePack(bool on);
+
     DeletionListModel& deletionList() { return m_deletionList; }
     const std::vector<ListEntry>& deletionEntries() const { return m_deletionList.entries(); }
     /// Append to or empty the deletion list; both emit deletionListChanged.
@@ -106,6 +114,7 @@ Q_SIGNALS:
     /// Delete or Return ran: what the lines name may have changed.
     void firmwareFilesChanged();
     void userListsChanged();
+    void optionsChanged();
     /// The list base names detection found present.
     void applicationsDetected(const QStringList& present);
     void detectionFailed();
@@ -118,6 +127,8 @@ private:
     QString m_firmwareFolder;
     QSet<QString> m_ticked;
     QStringList m_userLists;
+    bool m_removeEmptyFolders = false;
+    bool m_createLanguagePack = true;
     DeletionListModel m_deletionList;
     EngineRunner m_runner;
 };

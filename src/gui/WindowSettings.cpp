@@ -9,6 +9,7 @@
 #include "gui/Guard.h"
 #include "gui/MainWindow.h"
 #include "gui/Messages.h"
+#include "gui/Session.h"
 #include "gui/UserListsWindow.h"
 #include "gui/Windows.h"
 #include "platform/Error.h"
@@ -150,8 +151,8 @@ Settings RestoreWindowSettings(Windows& windows, Settings settings) {
     SetMainWidth(main, settings);
     windows.userListsWindow->resize(settings.userListsWidth, settings.userListsHeight);
     SetPanelWidths(main, settings);
-    main.removeEmptyFoldersCheckBox->setChecked(settings.removeEmptyFolders);
-    windows.createListDialog->languagePackCheckBox->setChecked(settings.createLanguagePack);
+    windows.session->setRemoveEmptyFolders(settings.removeEmptyFolders);
+    windows.session->setCreateLanguagePack(settings.createLanguagePack);
     windows.deletionListWindow->resize(windows.deletionListWindow->width(), settings.deletionListHeight);
     return settings;
 }
@@ -176,8 +177,8 @@ Settings CurrentSettings(const Windows& windows) {
     settings.commandPanelWidth = main.commandPanel->width();
     settings.listPanelWidth = main.listPanel->width();
     settings.deletionListHeight = windows.deletionListWindow->height();
-    settings.removeEmptyFolders = main.removeEmptyFoldersCheckBox->isChecked();
-    settings.createLanguagePack = windows.createListDialog->languagePackCheckBox->isChecked();
+    settings.removeEmptyFolders = windows.session->removeEmptyFolders();
+    settings.createLanguagePack = windows.session->createLanguagePack();
     return settings;
 }
 

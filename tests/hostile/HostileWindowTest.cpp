@@ -442,6 +442,8 @@ void HostileWindowTest::everyChangeIsRefusedWhileDeleteRunsAndDeleteFinishesWhol
         {"type a firmware folder", [&] { main.firmwareEdit->setText(fixture.tree.Path(QStringLiteral("elsewhere"))); }},
         {"untick an application", [&] { main.applicationBox(34)->toggle(); }},
         {"select all", [&] { main.selectAllCheckBox->toggle(); }},
+        {"remove empty folders", [&] { main.removeEmptyFoldersCheckBox->toggle(); }},
+        {"create a language pack", [&] { windows.createListDialog->languagePackCheckBox->toggle(); }},
         {"tick a user list", [&] { windows.userListsWindow->listsWidget->item(0)->setCheckState(Qt::Checked); }},
         {"choose a language", [&] { main.languageComboBox->setCurrentIndex(1); }},
         {"type a language", [&] { main.languageComboBox->setEditText(QStringLiteral("Other")); }},
@@ -495,6 +497,9 @@ void HostileWindowTest::everyChangeIsRefusedWhileDeleteRunsAndDeleteFinishesWhol
     QCOMPARE(fixture.TickedBoxes(), GuiFixture::SampleBoxes());
     QVERIFY(session.isTicked(QStringLiteral("Calc")));
     QVERIFY(!main.selectAllCheckBox->isChecked());
+    // The options the running Delete took are the ones shown.
+    QVERIFY(!session.removeEmptyFolders() && !main.removeEmptyFoldersCheckBox->isChecked());
+    QVERIFY(session.createLanguagePack() && windows.createListDialog->languagePackCheckBox->isChecked());
     QVERIFY(session.tickedUserLists().isEmpty());
     QCOMPARE(windows.userListsWindow->listsWidget->item(0)->checkState(), Qt::Unchecked);
     QCOMPARE(main.languageComboBox->currentIndex(), 0);
