@@ -59,6 +59,23 @@ const FirmwarePackage& OnePackage(const FirmwarePackages& read, const QString& f
                     .arg(uids.join(QStringLiteral(", "))));
 }
 
+// The targets that name no file of the firmware, one line each on stderr:
+// they are never taken as lines.
+void NameSkippedTargets(CommandContext& context, const FirmwarePackage& package) {
+    for (const SisSkippedTarget& skipped : package.package.skipped)
+        context.err << QStringLiteral("vestrane-cli: ") << QFileInfo(package.stub).fileName()
+                    << QStringLiteral(": target ") << skipped.target << QStringLiteral(" left out: ") << skipped.reason
+                    << u'\n';
+}
+
+QJsonArray SkippedJson(const FirmwarePackage& package) {
+    QJsonArray skipped;
+    for (const SisSkippedTarget& target : package.package.skipped)
+        skipped.append(
+            QJsonObject{{QStringLiteral("target"), target.target}, {QStringLiteral("reason"), target.reason}});
+    return skipped;
+}
+
 void PrintListing(CommandContext& context, const QString& firmware, const FirmwarePackages& read) {
     if (context.json) {
         QJsonArray packages;
@@ -153,10 +170,12 @@ int Packages(CommandContext& context, const QStringList& arguments) {
         if (context.json) {
             QJsonObject document = PackageJson(package);
             document.insert(QStringLiteral("lines"), QJsonArray::fromStringList(package.package.lines));
+            document.insert(QStringLiteral("skipped"), SkippedJson(package));
             PrintJson(context, document);
         } else {
             for (const QString& line : package.package.lines) context.out << line << u'\n';
         }
+        NameSkippedTargets(context, package);
         return kExitOk;
     }
     if (parsed.Has(asList)) {
@@ -171,6 +190,7 @@ int Packages(CommandContext& context, const QStringList& arguments) {
             return QStringLiteral("%1 %2").arg(number).arg(number == 1 ? QStringLiteral("line")
                                                                        : QStringLiteral("lines"));
         };
+        NameSkippedTargets(context, package);
         for (const QString& pattern : lines.patterns)
             context.err << QStringLiteral("vestrane-cli: ") << pattern
                         << QStringLiteral(" names many files: the list holds those in the firmware now\n");
@@ -179,7 +199,8 @@ int Packages(CommandContext& context, const QStringList& arguments) {
                                 {QStringLiteral("list"), QDir::toNativeSeparators(created.listPath)},
                                 {QStringLiteral("listLines"), created.listLines.size()},
                                 {QStringLiteral("languageList"), QDir::toNativeSeparators(*created.languagePath)},
-                                {QStringLiteral("languageLines"), created.languageLines.size()}});
+                                {QStringLiteral("languageLines"), created.languageLines.size()},
+                                {QStringLiteral("skipped"), SkippedJson(package)}});
         } else {
             context.out << QDir::toNativeSeparators(created.listPath) << QStringLiteral(": ")
                         << count(created.listLines.size()) << u'\n' << QDir::toNativeSeparators(*created.languagePath)

@@ -33,7 +33,7 @@ bool ReadResource(FileSystem& fs, const QString& path, QByteArray& bytes, QStrin
     }
     bool tooLarge = false;
     const bool read = fs.ReadFile(
-        path,
+        path, kAnySize,
         [&](QByteArrayView piece) {
             if (tooLarge || bytes.size() + piece.size() > kMaxResourceBytes) {
                 tooLarge = true;

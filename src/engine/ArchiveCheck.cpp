@@ -18,7 +18,7 @@ namespace vestrane {
 std::optional<FileDigest> DigestFile(FileSystem& fs, const QString& path, std::error_code& error) {
     FileDigest digest;
     const bool read = fs.ReadFile(
-        path,
+        path, kAnySize,
         [&digest](QByteArrayView piece) {
             // zlib's CRC-32, the sum zip and RAR record, in pieces its length type holds.
             const auto* bytes = reinterpret_cast<const Bytef*>(piece.data());

@@ -27,42 +27,40 @@ bool IsStubName(const QString& name) {
            name.endsWith(QStringLiteral(".sisx"), Qt::CaseInsensitive);
 }
 
-// The whole stub, or what is wrong with it. The size is checked before
-// anything is read, and again while reading, for a file that grows.
+// The whole stub, or what is wrong with it. The size is that of the file
+// opened, whatever link led there, and is checked before anything is read
+// and again while reading, for a file that grows.
 bool ReadStub(FileSystem& fs, const ResolvedPath& stub, QByteArray& bytes, PackageProblem& problem) {
-    QString& reason = problem.reason;
     std::error_code error;
-    const EntryInfo info = fs.Stat(stub.path, error);
-    if (error) {
-        reason = QString::fromLocal8Bit(error.message());
-        return false;
-    }
-    if (info.type == EntryType::File && info.size > kMaxSisBytes) {
-        reason = QStringLiteral("%1 bytes, more than a package stub may take (%2)").arg(info.size).arg(kMaxSisBytes);
-        problem.kind = PackageProblem::Kind::NotAPackage;
-        return false;
-    }
-    bool tooLarge = false;
-    const bool read = fs.ReadFile(
-        stub.path,
-        [&](QByteArrayView piece) {
-            if (tooLarge || bytes.size() + piece.size() > kMaxSisBytes) {
-                tooLarge = true;
-                return;
-            }
-            bytes.append(piece);
-        },
-        error);
-    if (!read) {
-        reason = QString::fromLocal8Bit(error.message());
-        return false;
-    }
-    if (tooLarge) {
-        reason = QStringLiteral("more than the %1 bytes a package stub may take").arg(kMaxSisBytes);
-        problem.kind = PackageProblem::Kind::NotAPackage;
+    if (!fs.ReadFile(
+            stub.path, kMaxSisBytes, [&bytes](QByteArrayView piece) { bytes.append(piece); }, error)) {
+        bytes.clear();
+        if (error == std::errc::file_too_large) {
+            problem.reason = QStringLiteral("more than the %1 bytes a package stub may take").arg(kMaxSisBytes);
+            problem.kind = PackageProblem::Kind::NotAPackage;
+        } else {
+            problem.reason = QString::fromLocal8Bit(error.message());
+        }
         return false;
     }
     return true;
+}
+
+// The stub folder as spelt on disk, for a message: \system when that is the
+// link leading out, else \system\install.
+QString StubFolderLeadingOut(FirmwareLookup& lookup, const QString& firmware) {
+    const auto named = [&lookup](const QString& folder, const QString& name) {
+        std::error_code error;
+        QString spelt = name;
+        for (const DirEntry& entry : SortedListing(lookup.Fs(), folder, error)) {
+            if (entry.name == name) return folder + u'/' + name;
+            if (spelt == name && SameFileName(entry.name, name)) spelt = entry.name;
+        }
+        return folder + u'/' + spelt;
+    };
+    const auto system = lookup.Resolve(firmware, QStringLiteral("\\system"));
+    return system ? named(system->path, QStringLiteral("install"))
+                  : named(FirmwareLookup::RootPath(firmware), QStringLiteral("system"));
 }
 
 QStringList DistinctLines(const QStringList& lines) {
@@ -282,8 +280,12 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
     const QString folderLine = kInstallFolderLine.toString();
     try {
         const auto folder = lookup.Resolve(firmware, folderLine);
-        if (folder && folder->Failed()) throw Error(QStringLiteral("Cannot open folder ") + folder->FailureText());
-        if (!folder || folder->type != EntryType::Directory) return result;
+        if (!folder)
+            throw Error(
+                QStringLiteral("Cannot read the package stubs: %1 is a link that leads out of the firmware folder")
+                    .arg(StubFolderLeadingOut(lookup, firmware)));
+        if (folder->Failed()) throw Error(QStringLiteral("Cannot open folder ") + folder->FailureText());
+        if (folder->type != EntryType::Directory) return result;
         result.folder = folder->path;
 
         std::error_code error;
@@ -303,6 +305,16 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
                 break;
             }
             ++done;
+            // A backslash is an ordinary character of a name here, but it
+            // parts the names of a firmware path.
+            if (name.contains(u'\\')) {
+                PackageProblem problem{
+                    folder->path + u'/' + name,
+                    QStringLiteral("its name holds a backslash, which no file name of the firmware can: not read")};
+                problem.kind = PackageProblem::Kind::BackslashName;
+                result.problems.push_back(std::move(problem));
+                continue;
+            }
             const QString line = folderLine + u'\\' + name;
             const auto stub = lookup.Resolve(firmware, line);
             if (!stub) {

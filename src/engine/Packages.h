@@ -38,11 +38,12 @@ struct FirmwarePackage {
 struct PackageProblem {
     /// What kind of fault, for the window to say in its language's words.
     enum class Kind {
-        Unreadable,   ///< the system's reason is in `reason`
-        LeadsOut,     ///< a link that leads out of the firmware folder
-        NotAPackage,  ///< not a package stub at all (or too large for one)
-        Damaged,      ///< a stub, damaged at `field`
-        OldFormat,    ///< a package from before Symbian 9
+        Unreadable,     ///< the system's reason is in `reason`
+        LeadsOut,       ///< a link that leads out of the firmware folder
+        NotAPackage,    ///< not a package stub at all (or too large for one)
+        Damaged,        ///< a stub, damaged at `field`
+        OldFormat,      ///< a package from before Symbian 9
+        BackslashName,  ///< its name holds a backslash, which parts a firmware path
     };
 
     QString stub;  ///< native path
@@ -73,9 +74,10 @@ struct FirmwarePackages {
 /// \system\install (found without regard to case, as every firmware path),
 /// then measures each package's files in the firmware. A stub that is
 /// malformed, larger than kMaxSisBytes, of the old format, a link leading
-/// out of the firmware or unreadable lands in `problems` with its reason;
-/// the others are read all the same. A firmware without the folder has no
-/// packages and no error. Reports one step per stub; a cancel stops before
+/// out of the firmware, named with a backslash or unreadable lands in
+/// `problems` with its reason; the others are read all the same. A firmware
+/// without the folder has no packages and no error; a folder that is a link
+/// leading out of the firmware is an error. Reports one step per stub; a cancel stops before
 /// the next one.
 FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& firmware, const Work& work = {});
 

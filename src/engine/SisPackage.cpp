@@ -202,17 +202,41 @@ QStringList StringArray(Cursor& cursor, const QString& name) {
 // A target path as a firmware list line: "z:\sys\bin\a.exe" and
 // "!:\sys\bin\a.exe" become "\sys\bin\a.exe". A doubled backslash
 // ("z:\resource\\a.r*", as some package files spell it) is one: no folder
-// on the phone has an empty name.
-QString TargetLine(const QString& target, const QString& where) {
+// on the phone has an empty name. A target that a list line must not name
+// (a file of another drive would be taken for the firmware's file of that
+// path, and a folder or a ".." reaches far more than one file) gives nothing
+// and the reason.
+std::optional<QString> TargetLine(const QString& target, const QString& where, QString& reason) {
     for (const QChar c : target)
-        if (c.unicode() < 0x20)
+        if (c.category() == QChar::Other_Control)
             Cursor::Fail(where, QStringLiteral("target holds control character %1").arg(c.unicode()));
     const bool drive = target.size() >= 2 && target.at(1) == u':' &&
                        (target.at(0) == u'!' || (target.at(0).unicode() < 0x80 && target.at(0).isLetter()));
-    QString line = drive ? target.mid(2) : target;
+    if (!drive) {
+        reason = QStringLiteral("names no drive: only the firmware's drives z:, c: and !: hold its files");
+        return std::nullopt;
+    }
+    const QChar letter = target.at(0).toLower();
+    if (letter != u'z' && letter != u'c' && letter != u'!') {
+        reason = QStringLiteral("on drive %1:, not one of the firmware's drives z:, c: and !:").arg(letter);
+        return std::nullopt;
+    }
+    QString line = target.mid(2);
     for (qsizetype i = line.indexOf(QStringLiteral("\\\\")); i >= 0; i = line.indexOf(QStringLiteral("\\\\"), i))
         line.remove(i, 1);
-    return line;
+    const auto separator = [](QChar c) { return c == u'\\' || c == u'/'; };
+    const QStringList parts = QString(line).replace(u'/', u'\\').split(u'\\', Qt::SkipEmptyParts);
+    if (line.isEmpty() || !separator(line.front()))
+        reason = QStringLiteral("names no path from the drive's root");
+    else if (parts.isEmpty())
+        reason = QStringLiteral("names the drive's root, not a file");
+    else if (parts.contains(QStringLiteral("..")))
+        reason = QStringLiteral("climbs with \"..\"");
+    else if (separator(line.back()))
+        reason = QStringLiteral("names a folder, not a file");
+    else
+        return line;
+    return std::nullopt;
 }
 
 // The version numbers: major, minor, build.
@@ -363,8 +387,12 @@ private:
         file.Number(8, QStringLiteral("Length"));
         file.Number(8, QStringLiteral("UncompressedLength"));
         file.Number(4, QStringLiteral("FileIndex"));
-        if (listed && !target.isEmpty())
-            package_.lines.append(TargetLine(target, file.Child(QStringLiteral("Target"))));
+        if (!listed || target.isEmpty()) return;
+        QString reason;
+        if (const auto line = TargetLine(target, file.Child(QStringLiteral("Target")), reason))
+            package_.lines.append(*line);
+        else
+            package_.skipped.append({target, reason});
     }
 
     void ReadInstallBlock(QByteArrayView block, const QString& path, int depth) {

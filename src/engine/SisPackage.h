@@ -18,6 +18,14 @@ struct SisName {
     bool operator==(const SisName&) const = default;
 };
 
+/// A target that is no file of the firmware, and why: on another drive (a
+/// memory card's e:), without a drive, a folder, or climbing with "..".
+struct SisSkippedTarget {
+    QString target;  ///< as the package spells it
+    QString reason;
+    bool operator==(const SisSkippedTarget&) const = default;
+};
+
 /// What a Symbian 9 package (SISX) says about itself: the facts of its
 /// controller, without any file contents. A firmware keeps one such stub in
 /// \system\install for every ROM package that can be upgraded or removed.
@@ -30,10 +38,14 @@ struct SisPackage {
     /// The target of every file description, in the order of the package
     /// (the main install block first, then its conditional blocks, depth
     /// first), as firmware list lines: the drive ("z:", "!:") removed,
-    /// "\sys\bin\photos.exe", a doubled backslash made one. Repeats are kept; empty targets (texts shown
-    /// while installing) are left out. Embedded packages are other packages:
-    /// their files are not listed here.
+    /// "\sys\bin\photos.exe", a doubled backslash made one. Only targets on
+    /// the firmware's own drives (z:, c: and !:) that name a file become
+    /// lines; the others are in `skipped`. Repeats are kept; empty targets
+    /// (texts shown while installing) are left out. Embedded packages are
+    /// other packages: their files are not listed here.
     QStringList lines;
+    /// Targets that name no file of the firmware, in package order.
+    QList<SisSkippedTarget> skipped;
 
     /// "0x20000A14": eight upper-case hex digits.
     QString UidText() const;

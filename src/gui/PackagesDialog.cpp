@@ -38,7 +38,7 @@ PackageTexts PackageTexts::read(const Texts& texts) {
             texts.text(key::packageClose),    texts.text(key::packagesReading), texts.text(key::packagesNone),
             texts.text(key::packagesNotRead), texts.text(key::packagesSaved),   texts.text(key::stubNotAPackage),
             texts.text(key::stubDamagedAt),   texts.text(key::stubOldFormat),   texts.text(key::stubLeadsOut),
-            texts.text(key::notInAName)};
+            texts.text(key::notInAName),      texts.text(key::packagesLeftOut), texts.text(key::stubBackslashName)};
 }
 
 PackageTexts PackageTexts::read(const IniFile& file) { return read(Texts(file)); }
@@ -185,6 +185,7 @@ QString PackagesDialog::reasonText(const PackageProblem& problem) const {
         case PackageProblem::Kind::Damaged:
             return QString(m_texts.damagedAt).replace(QStringLiteral("%1"), problem.field);
         case PackageProblem::Kind::OldFormat: return m_texts.oldFormat;
+        case PackageProblem::Kind::BackslashName: return m_texts.backslashName;
     }
     return problem.reason;
 }
@@ -250,6 +251,7 @@ void PackagesDialog::saveChosen() {
                      });
     QStringList saved;
     QStringList failed;
+    QStringList leftOut;
     for (size_t index = 0; index < results.size(); ++index) {
         const CreatedList& created = results[index];
         const QString& name = names[static_cast<qsizetype>(index)];
@@ -264,15 +266,19 @@ void PackagesDialog::saveChosen() {
             failed.append(created.end.error);
         else
             saved.append(name);
+        if (created.problem == CreateListProblem::None && created.end.Completed())
+            for (const SisSkippedTarget& skipped : packages[index]->package.skipped)
+                leftOut.append(name + QStringLiteral(": ") + skipped.target + QStringLiteral(": ") + skipped.reason);
     }
     if (!saved.isEmpty()) Q_EMIT listsSaved(saved);
+    const QString leftOutText = leftOut.isEmpty() ? QString() : u'\n' + m_texts.leftOut + u'\n' + leftOut.join(u'\n');
     if (!failed.isEmpty()) {
         QString text = failed.join(u'\n');
         if (!saved.isEmpty()) text = m_texts.saved + u' ' + saved.join(QStringLiteral(", ")) + u'\n' + text;
-        Messages::Error(this, text);
+        Messages::Error(this, text + leftOutText);
         return;
     }
-    Messages::Information(this, m_texts.saved + u' ' + saved.join(QStringLiteral(", ")));
+    Messages::Information(this, m_texts.saved + u' ' + saved.join(QStringLiteral(", ")) + leftOutText);
 }
 
 }  // namespace vestrane

@@ -46,6 +46,8 @@ struct PackageTexts {
     QString oldFormat;
     QString leadsOut;
     QString notInAName;
+    QString leftOut;
+    QString backslashName;
 
     static PackageTexts read(const Texts& texts);
     static PackageTexts read(const IniFile& file);

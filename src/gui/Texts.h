@@ -104,6 +104,8 @@ inline constexpr TextKey stubDamagedAt{u"Packages", u"Damaged at", u"damaged at 
 inline constexpr TextKey stubOldFormat{u"Packages", u"Old format",
                                        u"a package of the format before Symbian 9, not read"};
 inline constexpr TextKey stubLeadsOut{u"Packages", u"Leads out", u"a link that leads out of the firmware folder"};
+inline constexpr TextKey stubBackslashName{
+    u"Packages", u"Backslash name", u"its name holds a backslash, which no file name of the firmware can: not read"};
 // Delete's question when it would leave a package of the firmware with part of its files.
 inline constexpr TextKey packagesBroken{
     u"Packages", u"Broken",
@@ -115,6 +117,8 @@ inline constexpr TextKey applicationsSplit{
     u"This Delete would remove the registration file of these applications of the firmware but not the "
     u"executable, or the executable but not the registration file (what it removes, what it leaves):"};
 inline constexpr TextKey packagesDeleteAnyway{u"Packages", u"Delete anyway", u"Delete all the same?"};
+inline constexpr TextKey packagesLeftOut{u"Packages", u"Left out",
+                                         u"Targets left out of the lists, as they name no file of the firmware:"};
 // The progress window's titles and steps.
 inline constexpr TextKey detecting{u"Progress", u"Detect", u"Looking for the applications of the firmware"};
 inline constexpr TextKey adding{u"Progress", u"Add", u"Add"};

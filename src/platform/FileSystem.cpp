@@ -271,7 +271,7 @@ QString FailureText(const QString& path, const std::error_code& error) {
     return QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(error.message());
 }
 
-bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+bool RealFileSystem::ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                               std::error_code& error) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -279,8 +279,14 @@ bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByt
         return false;
     }
     error.clear();
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    for (;;) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = LastError();
+    } else if (info.st_size > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+    }
+    QByteArray buffer(error ? 0 : 256 * 1024, Qt::Uninitialized);
+    for (qint64 done = 0; !error;) {
         const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -288,6 +294,11 @@ bool RealFileSystem::ReadFile(const QString& path, const std::function<void(QByt
             break;
         }
         if (got == 0) break;
+        done += got;
+        if (done > limit) {
+            error = std::make_error_code(std::errc::file_too_large);
+            break;
+        }
         sink(QByteArrayView(buffer.constData(), static_cast<qsizetype>(got)));
     }
     ::close(fd);
@@ -496,9 +507,9 @@ bool DryRunFileSystem::CopyFile(const QString&, const QString&, std::error_code&
 bool DryRunFileSystem::MoveFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
 bool DryRunFileSystem::LinkOrCopyFile(const QString&, const QString&, std::error_code& error) { return Refused(error); }
 
-bool DryRunFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+bool DryRunFileSystem::ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                                 std::error_code& error) {
-    if (!IsRemoved(path)) return inner_.ReadFile(path, sink, error);
+    if (!IsRemoved(path)) return inner_.ReadFile(path, limit, sink, error);
     error = std::make_error_code(std::errc::no_such_file_or_directory);
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -74,10 +75,15 @@ public:
     virtual QString CanonicalPath(const QString& path, std::error_code& error) = 0;
     /// Reads a file (a link followed) from start to end, handing each piece
     /// to `sink`. False with `error` when it cannot be opened or read to its
-    /// end.
-    virtual bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+    /// end. A file larger than `limit` bytes, as the opened file says (not
+    /// the name, which may be a link), is refused with EFBIG before any of it
+    /// is read, and so is one that grows past `limit` while it is read.
+    virtual bool ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                           std::error_code& error) = 0;
 };
+
+/// The `limit` of FileSystem::ReadFile for a file read whatever its size.
+inline constexpr qint64 kAnySize = std::numeric_limits<qint64>::max();
 
 /// "There is no such file": the only failures that mean missing. A folder
 /// that cannot be read, or any other failure, is an error.
@@ -100,7 +106,7 @@ public:
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool MoveFile(const QString& from, const QString& to, std::error_code& error) override;
     QString CanonicalPath(const QString& path, std::error_code& error) override;
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+    bool ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override;
 };
 
@@ -131,9 +137,9 @@ public:
     QString CanonicalPath(const QString& path, std::error_code& error) override {
         return inner_.CanonicalPath(path, error);
     }
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+    bool ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override {
-        return inner_.ReadFile(path, sink, error);
+        return inner_.ReadFile(path, limit, sink, error);
     }
 
 protected:
@@ -196,7 +202,7 @@ public:
     bool CopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool MoveFile(const QString& from, const QString& to, std::error_code& error) override;
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+    bool ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override;
 
 private:

@@ -83,15 +83,64 @@ TEST_F(PackagesTest, AFirmwareWithoutTheFolderHasNoPackagesAndNoError) {
     EXPECT_TRUE(read.packages.empty());
 }
 
-TEST_F(PackagesTest, AnOversizedStubIsRefusedUnread) {
-    QFile file(tree.Path(QStringLiteral("fw/system/install/huge.sis")));
+// What this process has read through read() so far.
+qint64 BytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: ")) return line.mid(7).toLongLong();
+    return -1;
+}
+
+TEST_F(PackagesTest, AnOversizedStubIsRefusedUnreadWhateverLinkLeadsToIt) {
+    // Sparse files: nothing is written, and reading them would cost only time.
+    const auto sparse = [this](const QString& relative) {
+        tree.Write(relative, QByteArray());
+        QFile file(tree.Path(relative));
+        return file.resize(4 * kMaxSisBytes);
+    };
+    ASSERT_TRUE(sparse(QStringLiteral("fw/data/huge.bin")));
     tree.MakeDir(QStringLiteral("fw/system/install"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(kMaxSisBytes + 1));  // sparse: nothing is written
-    file.close();
-    const FirmwarePackages read = Read();
+    for (const QString& stub : {QStringLiteral("huge.sis"), QStringLiteral("link.sis")}) {
+        SCOPED_TRACE(stub.toStdString());
+        const QString path = tree.Path(QStringLiteral("fw/system/install/") + stub);
+        if (stub == QStringLiteral("huge.sis"))
+            ASSERT_TRUE(sparse(QStringLiteral("fw/system/install/") + stub));
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("../../data/huge.bin"), path));
+        const qint64 before = BytesReadSoFar();
+        FirmwareLookup fresh(fs);
+        const FirmwarePackages read = ReadFirmwarePackages(fresh, firmware);
+        const qint64 bytesRead = BytesReadSoFar() - before;
+        ASSERT_EQ(read.problems.size(), 1u);
+        EXPECT_EQ(read.problems[0].Text(),
+                  path + QStringLiteral(": more than the 16777216 bytes a package stub may take"));
+        EXPECT_LT(bytesRead, 1024 * 1024) << "the stub was read";
+        QFile::remove(path);
+    }
+}
+
+TEST_F(PackagesTest, AStubFolderLeadingOutIsAnErrorAndABackslashInAStubNameIsNamedAsSuch) {
+    tree.Write(QStringLiteral("outside/install/photos_stub.sis"), Stub(QStringLiteral("photos_stub.sis")));
+    tree.MakeDir(QStringLiteral("fw/System"));
+    ASSERT_TRUE(
+        QFile::link(tree.Path(QStringLiteral("outside/install")), tree.Path(QStringLiteral("fw/System/Install"))));
+    FirmwarePackages read = Read();
+    EXPECT_TRUE(read.packages.empty());
+    EXPECT_EQ(read.end.error, QStringLiteral("Cannot read the package stubs: ") +
+                                  tree.Path(QStringLiteral("fw/System/Install")) +
+                                  QStringLiteral(" is a link that leads out of the firmware folder"));
+
+    // A plain file, whose name would climb out if it were a firmware path.
+    QFile::remove(tree.Path(QStringLiteral("fw/System/Install")));
+    tree.Write(QStringLiteral("fw/System/Install/..\\..\\..\\outside\\evil.sis"),
+               Stub(QStringLiteral("photos_stub.sis")));
+    FirmwareLookup fresh(fs);
+    read = ReadFirmwarePackages(fresh, firmware);
+    EXPECT_TRUE(read.end.Completed()) << read.end.error.toStdString();
     ASSERT_EQ(read.problems.size(), 1u);
-    EXPECT_EQ(read.problems[0].reason, QStringLiteral("16777217 bytes, more than a package stub may take (16777216)"));
+    EXPECT_EQ(read.problems[0].reason,
+              QStringLiteral("its name holds a backslash, which no file name of the firmware can: not read"));
 }
 
 TEST_F(PackagesTest, APackageIsFoundByUidOrEnglishNameInAnyCase) {

@@ -73,14 +73,46 @@ TEST(SisPackageTest, EveryRealStubNamesTheFilesOfItsPkg) {
 TEST(SisPackageTest, RepeatedAndTextOnlyTargetsAndEveryDriveForm) {
     sis::Package built;
     built.files.targets = {QStringLiteral("z:\\sys\\bin\\a.exe"), QStringLiteral("!:\\resource\\a.rsc"),
-                           QStringLiteral("C:\\private\\a.txt"),  QStringLiteral(""),
-                           QStringLiteral("\\no\\drive.dll"),     QStringLiteral("z:\\sys\\bin\\a.exe")};
+                           QStringLiteral("C:\\private\\a.txt"), QStringLiteral(""),
+                           QStringLiteral("z:\\sys\\bin\\a.exe")};
     const SisPackage package = ParseSisPackage(sis::Controller(built));
     EXPECT_EQ(package.lines, (QStringList{QStringLiteral("\\sys\\bin\\a.exe"), QStringLiteral("\\resource\\a.rsc"),
-                                          QStringLiteral("\\private\\a.txt"), QStringLiteral("\\no\\drive.dll"),
-                                          QStringLiteral("\\sys\\bin\\a.exe")}));
+                                          QStringLiteral("\\private\\a.txt"), QStringLiteral("\\sys\\bin\\a.exe")}));
+    EXPECT_TRUE(package.skipped.isEmpty());
     EXPECT_EQ(package.UidText(), QStringLiteral("0x20000A14"));
     EXPECT_EQ(package.VersionText(), QStringLiteral("1.2.3"));
+}
+
+TEST(SisPackageTest, TargetsThatNameNoFileOfTheFirmwareAreSkippedWithTheReason) {
+    const struct {
+        const char* target;
+        const char* reason;
+    } cases[] = {
+        {"e:\\sys\\bin\\Calcsoft.exe", "on drive e:, not one of the firmware's drives z:, c: and !:"},
+        {"D:\\data\\a.txt", "on drive d:, not one of the firmware's drives z:, c: and !:"},
+        {"\\no\\drive.dll", "names no drive: only the firmware's drives z:, c: and !: hold its files"},
+        {"\\..\\outside\\canary", "names no drive: only the firmware's drives z:, c: and !: hold its files"},
+        {"z:\\..\\outside\\canary", "climbs with \"..\""},
+        {"!:\\sys\\bin\\..\\..\\..\\outside", "climbs with \"..\""},
+        {"c:/sys/../../outside", "climbs with \"..\""},
+        {"z:\\..", "climbs with \"..\""},
+        {"!:\\", "names the drive's root, not a file"},
+        {"z:\\\\", "names the drive's root, not a file"},
+        {"z:\\sys\\bin\\", "names a folder, not a file"},
+        {"c:", "names no path from the drive's root"},
+        {"z:sys\\bin\\a.exe", "names no path from the drive's root"},
+    };
+    sis::Package built;
+    built.files.targets.append(QStringLiteral("z:\\sys\\bin\\kept.exe"));
+    for (const auto& c : cases) built.files.targets.append(QString::fromLatin1(c.target));
+    const SisPackage package = ParseSisPackage(sis::Controller(built));
+    EXPECT_EQ(package.lines, QStringList{QStringLiteral("\\sys\\bin\\kept.exe")});
+    ASSERT_EQ(package.skipped.size(), static_cast<qsizetype>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].target);
+        EXPECT_EQ(package.skipped.at(static_cast<qsizetype>(i)),
+                  (SisSkippedTarget{QString::fromLatin1(cases[i].target), QString::fromLatin1(cases[i].reason)}));
+    }
 }
 
 TEST(SisPackageTest, ConditionalBlocksAddTheirFilesDepthFirst) {

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/ListFile.h"
 #include "platform/RunFolder.h"
+#include "support/SisBuilder.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void aBadNameIsRefusedAndNothingIsWritten();
     void savingWaitsForAnotherProgramInTheFolder();
     void stubReasonsAreSaidInTheChosenLanguage();
+    void targetsThatNameNoFirmwareFileAreLeftOutAndSaid();
 };
 
 namespace {
@@ -189,6 +191,10 @@ void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
     fixture.tree.Write(
         QStringLiteral("firmware/system/install/cut_stub.sis"),
         vestrane::test::ReadBytes(fixture.Firmware() + QStringLiteral("/system/install/contacts_stub.sis")).left(40));
+    // A backslash in the name, written as an ordinary character.
+    vestrane::test::WriteBytes(
+        fixture.Firmware() + QStringLiteral("/system/install/a\\b_stub.sis"),
+        vestrane::test::ReadBytes(fixture.Firmware() + QStringLiteral("/system/install/contacts_stub.sis")));
     auto& windows = fixture.Create();
     windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
     windows.mainWindow->languageComboBox->setCurrentIndex(1);
@@ -197,7 +203,33 @@ void PackagesDialogTest::stubReasonsAreSaidInTheChosenLanguage() {
     const QString said = dialog->findChild<QLabel*>()->text();
     QVERIFY2(said.contains(QStringLiteral("a_text_stub.sis: не заглушка пакета\n")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("cut_stub.sis: повреждена в поле SISController")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("a\\b_stub.sis: в имени есть обратная косая черта")), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("not a package")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("backslash")), qPrintable(said));
+}
+
+void PackagesDialogTest::targetsThatNameNoFirmwareFileAreLeftOutAndSaid() {
+    GuiFixture fixture;
+    auto& windows = fixture.Create();
+    vestrane::test::sis::Package card;
+    card.names = {QStringLiteral("card")};
+    card.files.targets = {QStringLiteral("!:\\sys\\bin\\card.exe"), QStringLiteral("e:\\sys\\bin\\Calcsoft.exe")};
+    fixture.tree.Write(QStringLiteral("firmware/system/install/zz_card.sis"), vestrane::test::sis::Controller(card));
+    const auto dialog = OpenDialog(fixture);
+    QVERIFY(dialog != nullptr);
+    QAbstractItemModel* model = dialog->packagesView->model();
+    int row = 0;
+    while (row < model->rowCount() && model->index(row, 0).data().toString() != QStringLiteral("card")) ++row;
+    QVERIFY(row < model->rowCount());
+    SelectRows(dialog->packagesView, {row});
+    dialog->saveButton->click();
+    QCOMPARE(fixture.Errors(), QStringList());
+    QCOMPARE(vestrane::LoadListFile(windows.session->program().UserList(QStringLiteral("card"))),
+             QStringList{QStringLiteral("\\sys\\bin\\card.exe")});
+    QCOMPARE(Messages::ShownSoFar().back().text,
+             QStringLiteral("Saved as user lists: card\nTargets left out of the lists, as they name no file of the "
+                            "firmware:\ncard: e:\\sys\\bin\\Calcsoft.exe: on drive e:, not one of the firmware's "
+                            "drives z:, c: and !:"));
 }
 
 QTEST_MAIN(PackagesDialogTest)

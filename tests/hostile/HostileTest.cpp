@@ -13,10 +13,12 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/ListFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RunFolder.h"
 #include "support/HomeAt.h"
 #include "support/OrdinaryUser.h"
+#include "support/SisBuilder.h"
 #include "support/TempTree.h"
 
 #include <QDataStream>
@@ -366,6 +368,15 @@ void NothingLeftBehind(const Scene& scene, const CliRun&) {
               QStringList{});
     EXPECT_EQ(QDir(scene.tree.Path(u"home/back"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"Calc.rsis"_s});
+}
+
+/// Puts a package stub named `file` into the firmware's \system\install.
+void Stub(Scene& scene, const QString& file, const QStringList& targets, const QString& name = u"evil"_s) {
+    test::sis::Package package;
+    package.uid = 0x2000BEEF;
+    package.names = {name};
+    package.files.targets = targets;
+    scene.tree.Write(u"fw/system/install/"_s + file, test::sis::Controller(package));
 }
 
 const std::vector<Row>& Rows() {
@@ -892,6 +903,50 @@ const std::vector<Row>& Rows() {
          false,
          false,
          NothingLeftBehind},
+
+        // Package stubs.
+        {"StubTargetsOnAnotherDriveOrClimbingOut",
+         [](Scene& s) {
+             Stub(s, u"evil.sis"_s,
+                  {u"z:\\sys\\bin\\evil.dll"_s, u"e:\\sys\\bin\\Calcsoft.exe"_s, u"!:\\..\\fw-out\\secret"_s,
+                   u"\\..\\fw-out\\secret"_s, u"c:\\"_s, u"z:\\.."_s, u"!:"_s, u"z:\\SYS\\bin\\"_s});
+         },
+         {u"packages"_s, u"{fw}"_s, u"--as-list"_s, u"Evil"_s, u"evil"_s},
+         0,
+         {u"evil.sis: target e:\\sys\\bin\\Calcsoft.exe left out: on drive e:"_s,
+          u"target !:\\..\\fw-out\\secret left out: climbs"_s,
+          u"target \\..\\fw-out\\secret left out: names no drive"_s, u"target c:\\ left out: names the drive's root"_s,
+          u"target z:\\.. left out: climbs"_s, u"target !: left out: names no path"_s,
+          u"target z:\\SYS\\bin\\ left out: names a folder"_s},
+         {},
+         false,
+         false,
+         [](const Scene& s, const CliRun&) {
+             EXPECT_EQ(LoadListFile(s.home + u"/MyApp/Evil.txt"_s), QStringList{u"\\sys\\bin\\evil.dll"_s});
+             const CliRun removal = s.Cli({u"delete"_s, u"{fw}"_s, u"--user-lists"_s, u"Evil"_s});
+             EXPECT_EQ(removal.status, 0) << removal.err.toStdString();
+             EXPECT_TRUE(s.tree.IsFile(u"fw/"_s + kCalcsoft)) << "a file of another drive's path was deleted";
+             EXPECT_TRUE(s.tree.IsFile(u"fw-out/secret"_s));
+         }},
+        {"StubFolderThatIsALinkLeadingOut",
+         [](Scene& s) {
+             ASSERT_TRUE(QDir().rename(s.tree.Path(u"fw/system/install"_s), s.out + u"/install"_s));
+             ASSERT_TRUE(QFile::link(s.out + u"/install"_s, s.tree.Path(u"fw/system/install"_s)));
+         },
+         {u"packages"_s, u"{fw}"_s},
+         1,
+         {u"/fw/system/install is a link that leads out of the firmware folder"_s}},
+        {"StubNamedWithBackslashesThatWouldClimbOut",
+         [](Scene& s) { Stub(s, u"..\\..\\..\\fw-out\\evil.sis"_s, {u"z:\\sys\\bin\\evil.dll"_s}); },
+         {u"packages"_s, u"{fw}"_s},
+         1,
+         {u"evil.sis: its name holds a backslash, which no file name of the firmware can"_s},
+         {},
+         false,
+         false,
+         [](const Scene&, const CliRun& run) {
+             EXPECT_FALSE(run.err.contains(u"leads out"_s)) << run.err.toStdString();
+         }},
     };
     return rows;
 }

@@ -139,9 +139,9 @@ bool FaultyFileSystem::LinkOrCopyFile(const QString& from, const QString& to, st
     return !Faulted(FsCall::LinkOrCopyFile, to, error) && inner_.LinkOrCopyFile(from, to, error);
 }
 
-bool FaultyFileSystem::ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+bool FaultyFileSystem::ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                                 std::error_code& error) {
-    return !Faulted(FsCall::ReadFile, path, error) && inner_.ReadFile(path, sink, error);
+    return !Faulted(FsCall::ReadFile, path, error) && inner_.ReadFile(path, limit, sink, error);
 }
 
 QString FaultyFileSystem::CanonicalPath(const QString& path, std::error_code& error) {

@@ -74,7 +74,7 @@ public:
     bool LinkOrCopyFile(const QString& from, const QString& to, std::error_code& error) override;
     bool MoveFile(const QString& from, const QString& to, std::error_code& error) override;
     QString CanonicalPath(const QString& path, std::error_code& error) override;
-    bool ReadFile(const QString& path, const std::function<void(QByteArrayView)>& sink,
+    bool ReadFile(const QString& path, qint64 limit, const std::function<void(QByteArrayView)>& sink,
                   std::error_code& error) override;
 
 private:
