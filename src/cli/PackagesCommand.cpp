@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/PathText.h"
 #include "platform/RunFolder.h"
 
 #include <QDir>
@@ -43,27 +44,29 @@ const FirmwarePackage& OnePackage(const FirmwarePackages& read, const QString& f
     if (found.empty()) {
         QString message =
             QStringLiteral("no package \"%1\" in %2")
-                .arg(key,
-                     QDir::toNativeSeparators(read.folder.isEmpty() ? firmware + u'/' + QStringLiteral("system/install")
-                                                                    : read.folder));
+                .arg(VisibleControls(key),
+                     VisibleControls(QDir::toNativeSeparators(
+                         read.folder.isEmpty() ? firmware + u'/' + QStringLiteral("system/install") : read.folder)));
         const auto failed = std::count_if(read.problems.begin(), read.problems.end(),
                                           [](const PackageProblem& problem) { return !problem.oldFormat; });
         if (failed > 0) message += QStringLiteral(" (%1 stubs could not be read)").arg(failed);
         throw Error(message);
     }
-    QStringList uids;
-    for (const FirmwarePackage* package : found) uids.append(package->package.UidText());
-    throw Error(QStringLiteral("\"%1\" names %2 packages (%3): give the UID")
-                    .arg(key)
+    QStringList named;
+    for (const FirmwarePackage* package : found)
+        named.append(package->package.UidText() + QStringLiteral(" in ") +
+                     VisibleControls(QFileInfo(package->stub).fileName()));
+    throw Error(QStringLiteral("\"%1\" names %2 packages (%3): give the UID or the stub's file name")
+                    .arg(VisibleControls(key))
                     .arg(found.size())
-                    .arg(uids.join(QStringLiteral(", "))));
+                    .arg(named.join(QStringLiteral(", "))));
 }
 
 // The targets that name no file of the firmware, one line each on stderr:
 // they are never taken as lines.
 void NameSkippedTargets(CommandContext& context, const FirmwarePackage& package) {
     for (const SisSkippedTarget& skipped : package.package.skipped)
-        context.err << QStringLiteral("vestrane-cli: ") << QFileInfo(package.stub).fileName()
+        context.err << QStringLiteral("vestrane-cli: ") << VisibleControls(QFileInfo(package.stub).fileName())
                     << QStringLiteral(": target ") << skipped.target << QStringLiteral(" left out: ") << skipped.reason
                     << u'\n';
 }
@@ -94,13 +97,14 @@ void PrintListing(CommandContext& context, const QString& firmware, const Firmwa
     }
     for (const FirmwarePackage& package : read.packages) {
         const SisPackage& sis = package.package;
-        context.out << sis.UidText() << QStringLiteral("  ") << sis.EnglishName() << QStringLiteral("  ")
-                    << sis.VersionText() << QStringLiteral("  ") << sis.EnglishVendor()
+        context.out << sis.UidText() << QStringLiteral("  ") << VisibleControls(sis.EnglishName())
+                    << QStringLiteral("  ") << sis.VersionText() << QStringLiteral("  ")
+                    << VisibleControls(sis.EnglishVendor())
                     << QStringLiteral("  %1 files  %2 present  %3 MB  ")
                            .arg(package.files)
                            .arg(package.present)
                            .arg(Megabytes(package.bytes))
-                    << QFileInfo(package.stub).fileName() << u'\n';
+                    << VisibleControls(QFileInfo(package.stub).fileName()) << u'\n';
     }
 }
 
@@ -126,18 +130,20 @@ void PrintComparison(CommandContext& context, const std::vector<PackageCompariso
     }
     for (const PackageComparison& comparison : comparisons) {
         const SisPackage& sis = comparison.package->package;
-        context.out << sis.UidText() << QStringLiteral("  ") << sis.EnglishName()
+        context.out << sis.UidText() << QStringLiteral("  ") << VisibleControls(sis.EnglishName())
                     << QStringLiteral(": %1 files\n").arg(comparison.package->files);
         for (const ListOverlap& overlap : comparison.lists) {
             context.out << QStringLiteral("  %1 %2: covers %3 of %4\n")
                                .arg(overlap.userList ? QStringLiteral("user list") : QStringLiteral("list"),
-                                    overlap.list)
+                                    VisibleControls(overlap.list))
                                .arg(overlap.covered)
                                .arg(overlap.packageFiles);
-            for (const QString& line : overlap.lacking) context.out << QStringLiteral("    lacks ") << line << u'\n';
+            for (const QString& line : overlap.lacking)
+                context.out << QStringLiteral("    lacks ") << VisibleControls(line) << u'\n';
             for (const QString& line : overlap.extra)
-                context.out << QStringLiteral("    not in the package ") << line << u'\n';
-            for (const QString& app : overlap.splitApps) context.out << QStringLiteral("    splits ") << app << u'\n';
+                context.out << QStringLiteral("    not in the package ") << VisibleControls(line) << u'\n';
+            for (const QString& app : overlap.splitApps)
+                context.out << QStringLiteral("    splits ") << VisibleControls(app) << u'\n';
         }
     }
 }
@@ -209,21 +215,26 @@ int Packages(CommandContext& context, const QStringList& arguments) {
         return kExitOk;
     }
     FirmwareApps apps;
+    bool failed = false;
     if (parsed.Has(compare)) {
         // The registrations too: a list that names an application's
         // executable but not its registration, or the other way, splits it.
         apps = ReadFirmwareApps(lookup, firmware);
+        QStringList unusable;
         const std::vector<PackageComparison> comparisons = ComparePackages(
-            context.program, lookup, firmware, read.packages, FindUserLists(fs, context.program), apps.apps);
+            context.program, lookup, firmware, read.packages, FindUserLists(fs, context.program), apps.apps, &unusable);
         PrintComparison(context, comparisons);
+        for (const QString& list : unusable)
+            context.err << QStringLiteral("vestrane-cli: user list left out of the comparison: ")
+                        << VisibleControls(list) << u'\n';
+        failed = !unusable.isEmpty();
     } else {
         PrintListing(context, firmware, read);
     }
 
     // The stubs that were not read come after what was, one line each.
-    bool failed = false;
     for (const PackageProblem& problem : read.problems) {
-        context.err << QStringLiteral("vestrane-cli: ") << QDir::toNativeSeparators(problem.stub)
+        context.err << QStringLiteral("vestrane-cli: ") << VisibleControls(QDir::toNativeSeparators(problem.stub))
                     << QStringLiteral(": ") << problem.reason << u'\n';
         failed = failed || !problem.oldFormat;
     }

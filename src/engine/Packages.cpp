@@ -384,10 +384,15 @@ FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& fir
 
 std::vector<const FirmwarePackage*> FindPackages(const std::vector<FirmwarePackage>& packages, const QString& key) {
     std::vector<const FirmwarePackage*> found;
-    for (const FirmwarePackage& package : packages)
+    for (const FirmwarePackage& package : packages) {
+        const QString stubName = package.stub.mid(package.stub.lastIndexOf(u'/') + 1);
+        // Stubs are the one thing two packages of one UID and name differ in.
+        if (stubName == key) return {&package};
         if (package.package.UidText().compare(key, Qt::CaseInsensitive) == 0 ||
-            package.package.EnglishName().compare(key, Qt::CaseInsensitive) == 0)
+            package.package.EnglishName().compare(key, Qt::CaseInsensitive) == 0 ||
+            stubName.compare(key, Qt::CaseInsensitive) == 0)
             found.push_back(&package);
+    }
     return found;
 }
 
@@ -399,7 +404,8 @@ std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, Fir
 
 std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
                                                const QString& firmware, const std::vector<FirmwarePackage>& packages,
-                                               const QStringList& userLists, const std::vector<RegisteredApp>& apps) {
+                                               const QStringList& userLists, const std::vector<RegisteredApp>& apps,
+                                               QStringList* unusable) {
     struct ListLines {
         QString name;
         bool userList = false;
@@ -420,8 +426,13 @@ std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, Fir
                 entry.hasLanguageList ? program.CatalogueLanguageList(base) : QString());
     }
     for (const QString& name : userLists) {
-        RequireUsableListName(name);
-        collect(name, true, program.UserList(name), program.UserLanguageList(name));
+        try {
+            RequireUsableListName(name);
+            collect(name, true, program.UserList(name), program.UserLanguageList(name));
+        } catch (const Error& error) {
+            if (unusable == nullptr) throw;
+            unusable->append(name + QStringLiteral(": ") + error.Message());
+        }
     }
 
     // Each list's lines once (the first spelling of each, in list order),

@@ -81,9 +81,10 @@ struct FirmwarePackages {
 /// the next one.
 FirmwarePackages ReadFirmwarePackages(FirmwareLookup& lookup, const QString& firmware, const Work& work = {});
 
-/// The packages whose UID (text "0x2002FFAC", hex digits in any case) or
-/// English name (SisPackage::EnglishName, without regard to case) is `key`,
-/// in order.
+/// The packages whose UID (text "0x2002FFAC", hex digits in any case),
+/// English name (SisPackage::EnglishName) or stub file name
+/// ("photos_stub.sis") is `key` without regard to case, in order; the one
+/// package whose stub file name is `key` exactly, when there is one.
 std::vector<const FirmwarePackage*> FindPackages(const std::vector<FirmwarePackage>& packages, const QString& key);
 
 /// A package's files as a user list holds them.
@@ -133,10 +134,13 @@ struct PackageComparison {
 /// line. Packages no list meets
 /// are left out. Each list's splitApps names the applications of `apps`
 /// (read with ReadFirmwareApps) it would split. Throws Error naming the file
-/// when a list cannot be read.
+/// when a list cannot be read; with `unusable`, a user list that cannot be
+/// used (a name no list may have, a file that cannot be read) is left out
+/// instead and named there, "<name>: <reason>", and the others are compared.
 std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
                                                const QString& firmware, const std::vector<FirmwarePackage>& packages,
-                                               const QStringList& userLists, const std::vector<RegisteredApp>& apps);
+                                               const QStringList& userLists, const std::vector<RegisteredApp>& apps,
+                                               QStringList* unusable = nullptr);
 /// The same without applications.
 std::vector<PackageComparison> ComparePackages(const ProgramFolder& program, FirmwareLookup& lookup,
                                                const QString& firmware, const std::vector<FirmwarePackage>& packages,

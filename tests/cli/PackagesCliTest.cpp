@@ -251,5 +251,35 @@ TEST_F(PackagesCliTest, CompareShowsWhatAListCoversLacksAndAdds) {
     EXPECT_TRUE(out.mid(at).contains(QStringLiteral("    not in the package \\sys\\bin\\mine.exe\n")));
 }
 
+TEST_F(PackagesCliTest, TwoStubsOfOneUidAreToldApartByTheStubsFileName) {
+    tree.Write(QStringLiteral("fw/system/install/photos2_stub.sis"),
+               tree.Read(QStringLiteral("fw/system/install/photos_stub.sis")));
+    CliRun run = Run({QStringLiteral("--files"), QStringLiteral("0x20000A14")});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.err, QStringLiteral("vestrane-cli: \"0x20000A14\" names 2 packages (0x20000A14 in photos2_stub.sis, "
+                                      "0x20000A14 in photos_stub.sis): give the UID or the stub's file name\n"));
+    run = Run({QStringLiteral("--files"), QStringLiteral("PHOTOS2_stub.sis")});
+    EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_EQ(run.Lines().size(), 57);
+    run = Run({QStringLiteral("--as-list"), QStringLiteral("P"), QStringLiteral("photos_stub.sis")});
+    EXPECT_EQ(run.status, kExitOk) << run.err.toStdString();
+    EXPECT_EQ(LoadListFile(home + QStringLiteral("/MyApp/P.txt")).size(), 56);
+}
+
+TEST_F(PackagesCliTest, CompareLeavesOutAUserListItCannotUseAndComparesTheRest) {
+    tree.CopyIn(QStringLiteral(VESTRANE_SOURCE_DIR "/data/SISDel"), QStringLiteral("home/SISDel"));
+    tree.WriteList(QStringLiteral("home/MyApp/Tasks.txt"), {QStringLiteral("\\sys\\bin\\tstaskmonitorclient.dll")});
+    tree.WriteList(QStringLiteral("home/MyApp/a*b.txt"), {QStringLiteral("\\sys\\bin\\tstaskmonitorclient.dll")});
+    const CliRun run = Run({QStringLiteral("--compare")});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("0x200267B0  taskmonitor: 10 files\n  user list Tasks: covers 1 of 10\n")))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("a*b")));
+    EXPECT_EQ(run.err,
+              QStringLiteral("vestrane-cli: user list left out of the comparison: a*b: The name \"a*b\" can not "
+                             "be used as a file name\n"));
+}
+
 }  // namespace
 }  // namespace vestrane

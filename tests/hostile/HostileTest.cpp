@@ -947,6 +947,25 @@ const std::vector<Row>& Rows() {
          [](const Scene&, const CliRun& run) {
              EXPECT_FALSE(run.err.contains(u"leads out"_s)) << run.err.toStdString();
          }},
+        {"PackageNameWithControlCharacters",
+         [](Scene& s) {
+             Stub(s, u"evil\x1b[2J.sis"_s, {u"z:\\sys\\bin\\evil.dll"_s},
+                  u"evil\nline\x1b]0;title\x07\x1b[2J\0nul\u009b"_s);
+         },
+         {u"packages"_s, u"{fw}"_s},
+         0,
+         {},
+         {},
+         false,
+         false,
+         [](const Scene&, const CliRun& run) {
+             EXPECT_TRUE(run.out.contains(u"  evil\\nline\\x1b]0;title\\x07\\x1b[2J\\x00nul\\x9b  1.2.3  "_s))
+                 << run.out.toStdString();
+             EXPECT_TRUE(run.out.contains(u"  evil\\x1b[2J.sis\n"_s)) << run.out.toStdString();
+             for (const QChar c : run.out + run.err)
+                 EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control)
+                     << "raw control character " << c.unicode();
+         }},
     };
     return rows;
 }
