@@ -133,8 +133,9 @@ TEST_F(PackagesTest, AStubFolderLeadingOutIsAnErrorAndABackslashInAStubNameIsNam
 
     // A plain file, whose name would climb out if it were a firmware path.
     QFile::remove(tree.Path(QStringLiteral("fw/System/Install")));
-    tree.Write(QStringLiteral("fw/System/Install/..\\..\\..\\outside\\evil.sis"),
-               Stub(QStringLiteral("photos_stub.sis")));
+    tree.MakeDir(QStringLiteral("fw/System/Install"));
+    test::WriteBytes(tree.Path(QStringLiteral("fw/System/Install")) + QStringLiteral("/..\\..\\..\\outside\\evil.sis"),
+                     Stub(QStringLiteral("photos_stub.sis")));
     FirmwareLookup fresh(fs);
     read = ReadFirmwarePackages(fresh, firmware);
     EXPECT_TRUE(read.end.Completed()) << read.end.error.toStdString();

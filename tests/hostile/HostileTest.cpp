@@ -370,13 +370,14 @@ void NothingLeftBehind(const Scene& scene, const CliRun&) {
               QStringList{u"Calc.rsis"_s});
 }
 
-/// Puts a package stub named `file` into the firmware's \system\install.
+/// Puts a package stub named `file` (a backslash in it an ordinary character)
+/// into the firmware's \system\install.
 void Stub(Scene& scene, const QString& file, const QStringList& targets, const QString& name = u"evil"_s) {
     test::sis::Package package;
     package.uid = 0x2000BEEF;
     package.names = {name};
     package.files.targets = targets;
-    scene.tree.Write(u"fw/system/install/"_s + file, test::sis::Controller(package));
+    test::WriteBytes(scene.tree.Path(u"fw/system/install"_s) + u'/' + file, test::sis::Controller(package));
 }
 
 const std::vector<Row>& Rows() {
@@ -964,7 +965,7 @@ const std::vector<Row>& Rows() {
              EXPECT_TRUE(run.out.contains(u"  evil\\x1b[2J.sis\n"_s)) << run.out.toStdString();
              for (const QChar c : run.out + run.err)
                  EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control)
-                     << "raw control character " << c.unicode();
+                     << "raw control character " << int{c.unicode()};
          }},
     };
     return rows;
