@@ -180,7 +180,7 @@ const std::vector<CommandSpec>& Commands() {
          u"      MyApp/lang (not with --no-language-pack); print each file and its lines\n",
          false},
         {QStringLiteral("packages"), Packages,
-         u"  packages FIRMWARE [--files NAME|UID | --as-list LISTNAME NAME|UID | --compare] [--json]\n"
+         u"  packages FIRMWARE [--files NAME|UID|STUB | --as-list LISTNAME NAME|UID|STUB | --compare] [--json]\n"
          u"      read the package stubs in FIRMWARE's \\system\\install and print each\n"
          u"      package's UID, name, version, vendor, the files it names, how many are\n"
          u"      present and the megabytes they take; stubs that cannot be read follow\n"
