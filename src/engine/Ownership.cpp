@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/FirmwareLookup.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 #include <QSet>
@@ -13,7 +14,9 @@
 namespace vestrane {
 
 QString BrokenPackage::Text(int shown) const {
-    QString text = QStringLiteral("%1 (%2), %3/%4: ").arg(name, uid).arg(removed.size()).arg(present);
+    // The name is the stub's, which may hold anything: a line break or an
+    // escape sequence must not reach a terminal or split the message.
+    QString text = QStringLiteral("%1 (%2), %3/%4: ").arg(VisibleControls(name), uid).arg(removed.size()).arg(present);
     text += removed.mid(0, shown).join(QStringLiteral(", "));
     if (removed.size() > shown) text += QStringLiteral(", ...");
     return text;

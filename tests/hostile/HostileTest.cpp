@@ -967,6 +967,24 @@ const std::vector<Row>& Rows() {
                  EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control)
                      << "raw control character " << int{c.unicode()};
          }},
+        {"PackageNameWithControlCharactersInDeletesRefusal",
+         [](Scene& s) {
+             s.OnlyList(u"Calc"_s, kCalcOnly);
+             s.tree.Write(u"fw/SYS/bin/evil.dll"_s, "x");
+             Stub(s, u"evil.sis"_s, {u"z:\\sys\\bin\\Calcsoft.exe"_s, u"z:\\sys\\bin\\evil.dll"_s},
+                  u"evil\nline\x1b[2J"_s);
+         },
+         {u"delete"_s, u"{fw}"_s, u"--apps"_s, u"calc"_s},
+         1,
+         {u"evil\\nline\\x1b[2J (0x2000BEEF), 1/2: \\sys\\bin\\Calcsoft.exe"_s},
+         {},
+         false,
+         false,
+         [](const Scene&, const CliRun& run) {
+             for (const QChar c : run.out + run.err)
+                 EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control)
+                     << "raw control character " << int{c.unicode()};
+         }},
     };
     return rows;
 }
