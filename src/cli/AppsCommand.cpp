@@ -100,23 +100,7 @@ int Apps(CommandContext& context, const QStringList& arguments) {
         const AppListLines lines = AppFiles(lookup, firmware, app);
         const CreatedList created =
             SaveUserList(fs, context.program, parsed.Value(asList), lines.lines, lines.languageLines);
-        if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
-        if (!created.end.Completed()) throw Error(created.end.error);
-        const auto count = [](qsizetype number) {
-            return QStringLiteral("%1 %2").arg(number).arg(number == 1 ? QStringLiteral("line")
-                                                                       : QStringLiteral("lines"));
-        };
-        if (context.json) {
-            PrintJson(context, {{QStringLiteral("uid"), app.registration.UidText()},
-                                {QStringLiteral("list"), QDir::toNativeSeparators(created.listPath)},
-                                {QStringLiteral("listLines"), created.listLines.size()},
-                                {QStringLiteral("languageList"), QDir::toNativeSeparators(*created.languagePath)},
-                                {QStringLiteral("languageLines"), created.languageLines.size()}});
-        } else {
-            context.out << QDir::toNativeSeparators(created.listPath) << QStringLiteral(": ")
-                        << count(created.listLines.size()) << u'\n' << QDir::toNativeSeparators(*created.languagePath)
-                        << QStringLiteral(": ") << count(created.languageLines.size()) << u'\n';
-        }
+        PrintSavedList(context, app.registration.UidText(), created);
         return kExitOk;
     }
 

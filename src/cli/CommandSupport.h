@@ -3,6 +3,7 @@
 
 #include "cli/ProgressLine.h"
 #include "engine/Assembly.h"
+#include "engine/UserLists.h"
 #include "engine/Work.h"
 #include "platform/ProgramFolder.h"
 
@@ -96,5 +97,11 @@ Selection ResolveSelection(const SelectionRequest& request, const CommandContext
 /// `deletionList` would leave with part of their files (calc and sizes say
 /// it beside their figures). Throws Error when a stub folder cannot be read.
 void MentionBrokenPackages(CommandContext& context, const std::vector<ListEntry>& deletionList);
+
+/// What --as-list saved: the list and its language list with their line
+/// counts, or with --json one document holding them, `uid` and `extra`.
+/// Throws Error when the list was not saved.
+void PrintSavedList(CommandContext& context, const QString& uid, const CreatedList& created,
+                    const QJsonObject& extra = {});
 
 }  // namespace vestrane::cli

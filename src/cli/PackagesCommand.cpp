@@ -190,28 +190,12 @@ int Packages(CommandContext& context, const QStringList& arguments) {
         const PackageListLines lines = ListLinesOf(lookup, firmware, package.package);
         const CreatedList created =
             SaveUserList(fs, context.program, parsed.Value(asList), lines.lines, lines.languageLines);
-        if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
-        if (!created.end.Completed()) throw Error(created.end.error);
-        const auto count = [](qsizetype number) {
-            return QStringLiteral("%1 %2").arg(number).arg(number == 1 ? QStringLiteral("line")
-                                                                       : QStringLiteral("lines"));
-        };
+        PrintSavedList(context, package.package.UidText(), created,
+                       {{QStringLiteral("skipped"), SkippedJson(package)}});
         NameSkippedTargets(context, package);
         for (const QString& pattern : lines.patterns)
             context.err << QStringLiteral("vestrane-cli: ") << pattern
                         << QStringLiteral(" names many files: the list holds those in the firmware now\n");
-        if (context.json) {
-            PrintJson(context, {{QStringLiteral("uid"), package.package.UidText()},
-                                {QStringLiteral("list"), QDir::toNativeSeparators(created.listPath)},
-                                {QStringLiteral("listLines"), created.listLines.size()},
-                                {QStringLiteral("languageList"), QDir::toNativeSeparators(*created.languagePath)},
-                                {QStringLiteral("languageLines"), created.languageLines.size()},
-                                {QStringLiteral("skipped"), SkippedJson(package)}});
-        } else {
-            context.out << QDir::toNativeSeparators(created.listPath) << QStringLiteral(": ")
-                        << count(created.listLines.size()) << u'\n' << QDir::toNativeSeparators(*created.languagePath)
-                        << QStringLiteral(": ") << count(created.languageLines.size()) << u'\n';
-        }
         return kExitOk;
     }
     FirmwareApps apps;

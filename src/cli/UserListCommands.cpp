@@ -45,6 +45,23 @@ int CreateList(CommandContext& context, const QStringList& arguments) {
     return kExitOk;
 }
 
+void PrintSavedList(CommandContext& context, const QString& uid, const CreatedList& created, const QJsonObject& extra) {
+    if (created.problem != CreateListProblem::None) throw Error(CreateListMessage(HeldTexts(), created.problem));
+    if (!created.end.Completed()) throw Error(created.end.error);
+    if (context.json) {
+        QJsonObject document{{QStringLiteral("uid"), uid},
+                             {QStringLiteral("list"), QDir::toNativeSeparators(created.listPath)},
+                             {QStringLiteral("listLines"), created.listLines.size()},
+                             {QStringLiteral("languageList"), QDir::toNativeSeparators(*created.languagePath)},
+                             {QStringLiteral("languageLines"), created.languageLines.size()}};
+        for (auto field = extra.begin(); field != extra.end(); ++field) document.insert(field.key(), field.value());
+        PrintJson(context, document);
+        return;
+    }
+    context.out << LineCount(created.listPath, created.listLines.size())
+                << LineCount(*created.languagePath, created.languageLines.size());
+}
+
 int UserLists(CommandContext& context, const QStringList& arguments) {
     const ParsedArgs parsed = ParseArgs(arguments, {});
     if (!parsed.positional.isEmpty()) throw UsageError{QStringLiteral("user-lists takes no arguments")};

@@ -12,45 +12,22 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <utility>
+#include <vector>
 
 namespace vestrane {
 
 namespace {
 
-// The whole file, or a reason it cannot be had; the size is checked before
-// anything is read, and again while reading, for a file that grows.
+// The whole file, or a reason it cannot be had. The size is that of the file
+// opened, whatever link led there: one over the limit is refused unread.
 bool ReadResource(FileSystem& fs, const QString& path, QByteArray& bytes, QString& reason) {
     std::error_code error;
-    const EntryInfo info = fs.Stat(path, error);
-    if (error) {
-        reason = QString::fromLocal8Bit(error.message());
-        return false;
-    }
-    if (info.size > kMaxResourceBytes) {
-        reason =
-            QStringLiteral("%1 bytes, more than a resource file may take (%2)").arg(info.size).arg(kMaxResourceBytes);
-        return false;
-    }
-    bool tooLarge = false;
-    const bool read = fs.ReadFile(
-        path, kAnySize,
-        [&](QByteArrayView piece) {
-            if (tooLarge || bytes.size() + piece.size() > kMaxResourceBytes) {
-                tooLarge = true;
-                return;
-            }
-            bytes.append(piece);
-        },
-        error);
-    if (!read) {
-        reason = QString::fromLocal8Bit(error.message());
-        return false;
-    }
-    if (tooLarge) {
-        reason = QStringLiteral("more than the %1 bytes a resource file may take").arg(kMaxResourceBytes);
-        return false;
-    }
-    return true;
+    if (ReadWholeFile(fs, path, kMaxResourceBytes, bytes, error)) return true;
+    reason = error == std::errc::file_too_large
+                 ? QStringLiteral("more than the %1 bytes a resource file may take").arg(kMaxResourceBytes)
+                 : QString::fromLocal8Bit(error.message());
+    return false;
 }
 
 // The files of a firmware folder (a list line), in listing order; none when
@@ -67,46 +44,61 @@ std::vector<DirEntry> FolderFiles(FirmwareLookup& lookup, const QString& firmwar
     return entries;
 }
 
-// The localisable file of `base` ("\resource\apps\photos") the caption is
-// read from: ".r01", else ".rsc", else the lowest language the firmware
-// holds. Empty when there is none.
-QString LocalisableLine(FirmwareLookup& lookup, const QString& firmware, const QString& base) {
+// The files beside a localisable file's base ("\resource\apps\photos")
+// whose names are the base's name and more (".rsc", ".r01"), each with that
+// rest; none when the base names no folder or it cannot be listed (the
+// lookup keeps the reason among its unreadable places).
+struct Variants {
+    QString folderLine;                              ///< "\resource\apps"
+    std::vector<std::pair<QString, QString>> files;  ///< name on disk, the rest after the base's name
+};
+
+Variants VariantsOf(FirmwareLookup& lookup, const QString& firmware, const QString& base) {
+    Variants variants;
     const qsizetype slash = base.lastIndexOf(u'\\');
-    if (slash < 0) return {};
-    const QString folderLine = base.left(slash);
+    if (slash < 0) return variants;
+    variants.folderLine = base.left(slash);
     const QString name = base.mid(slash + 1);
     QString folderPath;
     std::vector<DirEntry> entries;
     try {
-        entries = FolderFiles(lookup, firmware, folderLine, folderPath);
+        entries = FolderFiles(lookup, firmware, variants.folderLine, folderPath);
     } catch (const Error&) {
-        return {};  // the lookup keeps the reason among its unreadable places
+        return variants;
     }
+    for (const DirEntry& entry : entries)
+        if (entry.type == EntryType::File && entry.name.size() > name.size() &&
+            entry.name.left(name.size()).compare(name, Qt::CaseInsensitive) == 0)
+            variants.files.emplace_back(entry.name, entry.name.mid(name.size()));
+    return variants;
+}
+
+// The localisable file of `base` ("\resource\apps\photos") the caption is
+// read from: ".r01", else ".rsc", else the lowest language the firmware
+// holds. Empty when there is none.
+QString LocalisableLine(FirmwareLookup& lookup, const QString& firmware, const QString& base) {
+    const Variants variants = VariantsOf(lookup, firmware, base);
     static const QRegularExpression language(QStringLiteral("\\A\\.[rR]([0-9]+)\\z"));
     QString english;
     QString neutral;
     QString first;
     int firstLanguage = 0;
-    for (const DirEntry& entry : entries) {
-        if (entry.type != EntryType::File || entry.name.size() <= name.size() ||
-            entry.name.left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString suffix = entry.name.mid(name.size());
+    for (const auto& [file, suffix] : variants.files) {
         if (suffix.compare(QStringLiteral(".rsc"), Qt::CaseInsensitive) == 0) {
-            neutral = entry.name;
+            neutral = file;
             continue;
         }
         const QRegularExpressionMatch match = language.match(suffix);
         if (!match.hasMatch()) continue;
         const int code = match.captured(1).toInt();
-        if (code == 1) english = entry.name;
+        if (code == 1) english = file;
         if (first.isEmpty() || code < firstLanguage) {
-            first = entry.name;
+            first = file;
             firstLanguage = code;
         }
     }
     const QString chosen = !english.isEmpty() ? english : !neutral.isEmpty() ? neutral : first;
-    return chosen.isEmpty() ? QString() : folderLine + u'\\' + chosen;
+    return chosen.isEmpty() ? QString() : variants.folderLine + u'\\' + chosen;
 }
 
 // The executable's name without folder or extension: what the system shows
@@ -279,32 +271,18 @@ AppListLines AppFiles(FirmwareLookup& lookup, const QString& firmware, const Reg
     // The localisable file: a language line when the firmware holds it in
     // any language, and the language-neutral ".rsc" as a line of its own.
     const QString& base = app.registration.localisableFile;
-    const qsizetype slash = base.lastIndexOf(u'\\');
-    if (slash > 0) {
-        const QString folderLine = base.left(slash);
-        const QString name = base.mid(slash + 1);
-        QString folderPath;
-        std::vector<DirEntry> entries;
-        try {
-            entries = FolderFiles(lookup, firmware, folderLine, folderPath);
-        } catch (const Error&) {
-        }
-        static const QRegularExpression language(QStringLiteral("\\A\\.[rR][0-9]+\\z"));
-        QString neutral;
-        bool languages = false;
-        for (const DirEntry& entry : entries) {
-            if (entry.type != EntryType::File || entry.name.size() <= name.size() ||
-                entry.name.left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            const QString suffix = entry.name.mid(name.size());
-            if (suffix.compare(QStringLiteral(".rsc"), Qt::CaseInsensitive) == 0)
-                neutral = folderLine + u'\\' + entry.name;
-            else if (language.match(suffix).hasMatch())
-                languages = true;
-        }
-        if (!neutral.isEmpty()) result.lines.append(neutral);
-        if (languages) result.languageLines.append(base);
+    const Variants variants = VariantsOf(lookup, firmware, base);
+    static const QRegularExpression languageSuffix(QStringLiteral("\\A\\.[rR][0-9]+\\z"));
+    QString neutral;
+    bool localised = false;
+    for (const auto& [file, suffix] : variants.files) {
+        if (suffix.compare(QStringLiteral(".rsc"), Qt::CaseInsensitive) == 0)
+            neutral = variants.folderLine + u'\\' + file;
+        else if (languageSuffix.match(suffix).hasMatch())
+            localised = true;
     }
+    if (!neutral.isEmpty()) result.lines.append(neutral);
+    if (localised) result.languageLines.append(base);
     addPresent(app.iconLine.size() >= 2 && app.iconLine.at(1) == u':' ? app.iconLine.mid(2) : app.iconLine);
     // The private folder and the help content hold files of their own: the
     // lines name each file found there now.

@@ -32,9 +32,7 @@ bool IsStubName(const QString& name) {
 // and again while reading, for a file that grows.
 bool ReadStub(FileSystem& fs, const ResolvedPath& stub, QByteArray& bytes, PackageProblem& problem) {
     std::error_code error;
-    if (!fs.ReadFile(
-            stub.path, kMaxSisBytes, [&bytes](QByteArrayView piece) { bytes.append(piece); }, error)) {
-        bytes.clear();
+    if (!ReadWholeFile(fs, stub.path, kMaxSisBytes, bytes, error)) {
         if (error == std::errc::file_too_large) {
             problem.reason = QStringLiteral("more than the %1 bytes a package stub may take").arg(kMaxSisBytes);
             problem.kind = PackageProblem::Kind::NotAPackage;

@@ -263,6 +263,15 @@ QString RealFileSystem::CanonicalPath(const QString& path, std::error_code& erro
     return canonical;
 }
 
+bool ReadWholeFile(FileSystem& fs, const QString& path, qint64 limit, QByteArray& bytes, std::error_code& error) {
+    bytes.clear();
+    if (fs.ReadFile(
+            path, limit, [&bytes](QByteArrayView piece) { bytes.append(piece); }, error))
+        return true;
+    bytes.clear();
+    return false;
+}
+
 bool IsMissing(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QSet>
 #include <QString>
@@ -84,6 +85,11 @@ public:
 
 /// The `limit` of FileSystem::ReadFile for a file read whatever its size.
 inline constexpr qint64 kAnySize = std::numeric_limits<qint64>::max();
+
+/// The whole of a file of at most `limit` bytes in `bytes`, through
+/// FileSystem::ReadFile (EFBIG, unread, for a larger one). On failure
+/// `bytes` is empty and `error` says why.
+bool ReadWholeFile(FileSystem& fs, const QString& path, qint64 limit, QByteArray& bytes, std::error_code& error);
 
 /// "There is no such file": the only failures that mean missing. A folder
 /// that cannot be read, or any other failure, is an error.
