@@ -867,8 +867,10 @@ void CommandsTest::deleteOnAFaultyDiskNamesWhatStayedAndWhy() {
     // The windows work through the session's disk: a removal the system
     // refuses reaches the user with the file and the reason, and the rest
     // of the list still goes.
-    GuiFixture fixture;
+    // The disk outlives the windows: their background work still uses it
+    // until they close.
     vestrane::test::FaultyFileSystem disk;
+    GuiFixture fixture;
     disk.Fail(vestrane::test::FsCall::RemoveFile, QStringLiteral("SYS/bin/Calcsoft.exe"), std::errc::permission_denied);
     auto& windows = fixture.Create(&disk);
     windows.start({QStringLiteral("vestrane"), QString(), fixture.Firmware()});
